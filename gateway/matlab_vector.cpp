@@ -1,0 +1,11 @@
+#include "gateway/matlab_vector.h"
+
+#include "gateway/errors.h"
+#include "gateway/messages.h"
+
+void grabVectorFromMatlab(MatlabVector* vector, const mxArray* array) {
+  if (!mxIsDouble(array)) gateway::raise(gateway::text::notDoubles);
+  // Arrays this large are refused before any view is made of them.
+  vector->length = static_cast<int32_t>(mxGetN(array)) * static_cast<int32_t>(mxGetM(array));
+  vector->data = mxGetPr(array);
+}

@@ -1,0 +1,19 @@
+// Creation of the output matrices; a call that cannot have one ends cleanly.
+#ifndef CELLSIM_GATEWAY_OUTPUT_ARRAYS_H
+#define CELLSIM_GATEWAY_OUTPUT_ARRAYS_H
+
+#include "gateway/call_resources.h"
+
+#include <mex.h>
+
+#include <cstddef>
+
+// A zero-filled rows x columns matrix.
+mxArray* createOutput(size_t rows, size_t columns, CallResources* resources);
+
+// A rows x columns matrix whose values are undefined until written, taken
+// from the host's allocator so that memory is committed only as columns are
+// written: a large reservation costs next to nothing until it is used.
+mxArray* reserveOutput(size_t rows, size_t columns, CallResources* resources);
+
+#endif

@@ -1,0 +1,3 @@
+#include "gateway/wall_clock.h"
+
+std::time_t gateway::readClock() { return std::time(nullptr); }
