@@ -21,6 +21,7 @@
 
 #include <mex.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -199,10 +200,11 @@ class Call {
       ++k;
       const int flag = integrator::CVode(res_.cvode_mem, tEnd, res_.y, &tret, CV_ONE_STEP);
       if (flag < 0) handleError(&res_, flag);
-      if (k + 1 > capacity) {
-        if (blocks >= Model::maxColumns / blockSize) fail(text::tooManyColumns);
+      if (k >= capacity) {
+        // Column counts are 32-bit: the last block may be used only in part.
+        if (capacity >= Model::maxColumns) fail(text::tooManyColumns);
         ++blocks;
-        capacity = blocks * blockSize;
+        capacity = static_cast<int32_t>(std::min<int64_t>(int64_t{blocks} * blockSize, Model::maxColumns));
         times = reAllocate2DOutputMemory(times, res_.timeOutput, 1, capacity, &res_);
         states = reAllocate2DOutputMemory(states, res_.stateOutput, numStates, capacity, &res_);
       }
