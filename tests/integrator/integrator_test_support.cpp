@@ -1,6 +1,7 @@
 #include "integrator_test_support.h"
 
 #include "integrator/integrator.h"
+#include "test_model_rhs.h"
 
 #include <cvodes/cvodes_ls.h>
 #include <gtest/gtest.h>
@@ -14,23 +15,9 @@
 
 namespace integrator_test {
 
-namespace {
-
-int rotationRhs(realtype, N_Vector y, N_Vector ydot, void* userData) {
-  const double* s = N_VGetArrayPointer(y);
-  double* ds = N_VGetArrayPointer(ydot);
-  const double* p = static_cast<UserData*>(userData)->p;
-  ds[0] = p[2] - p[0] * s[0];
-  ds[1] = p[1] * s[2];
-  ds[2] = -p[1] * s[1];
-  return 0;
-}
-
-}  // namespace
-
 Problem rotationProblem() {
   Problem problem;
-  problem.rhs = rotationRhs;
+  problem.rhs = testModelRhs;
   problem.p = {2.0, 5.0, 1.0};
   problem.y0 = {3.0, 1.0, 0.5};
   return problem;

@@ -27,7 +27,7 @@ struct Problem {
   double abstol = 1e-10;
 };
 
-// Relaxation plus rotation: smooth, with many steps over a long span.
+// The test model's equations: smooth, with many steps over a long span.
 Problem rotationProblem();
 
 // The settings the gateway gives every integration, applied either through

@@ -1,19 +1,9 @@
-// A small model with a closed-form solution, for checking every kind of run
-// against exact values: state 0 relaxes to p[2]/p[0] at rate p[0]; states 1
-// and 2 rotate at angular frequency p[1].
+// The test-only module: the gateway bound to a model with a closed-form
+// solution, for checking every kind of run against exact values.
 #include "gateway/gateway.h"
+#include "test_model_rhs.h"
 
 namespace {
-
-int testModelRhs(realtype, N_Vector y, N_Vector ydot, void* userData) {
-  const double* s = N_VGetArrayPointer(y);
-  double* ds = N_VGetArrayPointer(ydot);
-  const double* p = static_cast<UserData*>(userData)->p;
-  ds[0] = p[2] - p[0] * s[0];
-  ds[1] = p[1] * s[2];
-  ds[2] = -p[1] * s[1];
-  return 0;
-}
 
 struct TestModel : gateway::ModelDefaults {
   static constexpr int numStates = 3;
