@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The benchmark in one command: builds what it needs (unless --no-build),
+# runs every row in one process on this machine, writes results.md and
+# chart.png into the output folder and prints the table.
+#
+#   bash bench/run.sh [--smoke] [--no-build] [--build-dir DIR] [--out DIR]
+#                     [--octave-modules DIR] [--rows 1,2,...]
+#
+# --smoke: tiny spans and one repetition, a few seconds in all (for CI; its
+#   figures mean nothing). Defaults: build dir build/release (as
+#   scripts/test.sh), output build/bench, Octave modules <build dir>/octave.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$root/build/release
+out_dir=$root/build/bench
+octave_modules=
+smoke=()
+rows=()
+build=1
+while (($#)); do
+  case $1 in
+    --smoke) smoke=(--smoke) ;;
+    --no-build) build=0 ;;
+    --build-dir) build_dir=$2; shift ;;
+    --out) out_dir=$2; shift ;;
+    --octave-modules) octave_modules=$2; shift ;;
+    --rows) rows=(--rows "$2"); shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+octave_modules=${octave_modules:-$build_dir/octave}
+
+if ((build)); then
+  if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  # Everything, so that the Octave modules are fresh too where they are built.
+  cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+fi
+bench=$build_dir/bench/cellsim_bench
+if [[ ! -x $bench ]]; then
+  echo "no $bench: is Google Benchmark (libbenchmark-dev) installed? (see the cmake output)" >&2
+  exit 1
+fi
+
+octave=$(command -v octave-cli || true)
+mkdir -p "$out_dir"
+# Only what a run writes, so that a mistaken --out loses nothing else.
+rm -rf "$out_dir/work"
+rm -f "$out_dir"/{results.md,chart.png,chart_*.dat,*.log}
+status=0
+"$bench" "${smoke[@]}" "${rows[@]}" \
+  --data "$root/tests/data" \
+  --modules "$build_dir/modules" \
+  --mathcount "$build_dir/bench/cellsim_bench_mathcount" \
+  --octave-scripts "$root/bench/octave" \
+  --octave "$octave" \
+  --octave-modules "$octave_modules" \
+  --out "$out_dir" || status=$?
+
+if [[ -f $out_dir/results.md ]]; then
+  if ((${#rows[@]})); then
+    printf '\nChart not drawn: only some rows were run.\n' >>"$out_dir/results.md"
+  elif command -v gnuplot >/dev/null; then
+    if gnuplot -e "dir='$out_dir'" "$root/bench/chart.gp" 2>"$out_dir/gnuplot.log"; then
+      printf '\nChart: %s\n' "$out_dir/chart.png" >>"$out_dir/results.md"
+    else
+      printf '\nChart not drawn: gnuplot failed (gnuplot.log).\n' >>"$out_dir/results.md"
+      status=1
+    fi
+  else
+    printf '\nChart not drawn: gnuplot is not installed.\n' >>"$out_dir/results.md"
+  fi
+  cat "$out_dir/results.md"
+fi
+exit "$status"
