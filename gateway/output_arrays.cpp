@@ -19,6 +19,9 @@ mxArray* reserveOutput(size_t rows, size_t columns, CallResources* resources) {
     mxDestroyArray(array);
     memErr(gateway::text::noMemory, resources);
   }
+  // Some hosts give even a 0 x 0 matrix a data block, which mxSetPr would
+  // orphan; others give none, and mxFree of null does nothing.
+  mxFree(mxGetPr(array));
   mxSetPr(array, block);
   mxSetM(array, rows);
   mxSetN(array, columns);

@@ -1,0 +1,101 @@
+## The kinds of run of every module in Octave: single time, integrator-chosen
+## steps, fixed times, sensitivities, and the gateway's wall-clock limit.
+
+%!shared models, tol, tight
+%! models = {"wren", "lark", "finch", "heron", "robin"};
+%! tol = [1e-6, 1e-6, 100];
+%! tight = [1e-8, 1e-8, 100];
+
+%!test
+%! ## One time T: one column, the state at T integrated from time 0.
+%! for i = 1:numel (models)
+%!   [g, y0, p, d] = fixture (models{i});
+%!   [t, y] = g (0.05, y0, p, 0, tol);
+%!   assert (t, 0.05);
+%!   assert (size (y), [d.states, 1]);
+%!   [~, reference] = g ([0, 0.025, 0.05], y0, p, 0, tol);
+%!   assert (y, reference(:, end), 1e-4);
+%! endfor
+
+%!test
+%! ## [t0, t1]: the start point, the integrator's own steps, the end point.
+%! for i = 1:numel (models)
+%!   [g, y0, p, d] = fixture (models{i});
+%!   [t, y] = g ([0.1, 1.1], y0, p, 0, tol);
+%!   assert (t(1), 0.1);
+%!   assert (t(end), 1.1);
+%!   assert (all (diff (t) > 0));
+%!   assert (numel (t) > 100);
+%!   assert (size (y), [d.states, numel(t)]);
+%!   assert (y(:, 1), y0');
+%! endfor
+
+%!test
+%! ## Three or more times: exactly those times.
+%! t = linspace (0, 0.5, 51);
+%! for i = 1:numel (models)
+%!   [g, y0, p, d] = fixture (models{i});
+%!   [times, y] = g (t, y0, p, 0, tol);
+%!   assert (times, t);
+%!   assert (size (y), [d.states, 51]);
+%!   assert (y(:, 1), y0');
+%! endfor
+
+%!test
+%! ## Sensitivities: numStates*numSens rows, parameters first, then initial
+%! ## values, which start as the identity.
+%! t = [0, 0.005, 0.01];
+%! for i = 1:numel (models)
+%!   [g, y0, p, d] = fixture (models{i});
+%!   [times, y, s] = g (t, y0, p, 0, tight, 1);
+%!   assert (times, t);
+%!   assert (size (y), [d.states, 3]);
+%!   assert (size (s), [d.states * d.sens, 3]);
+%!   start = reshape (s(:, 1), d.states, d.sens);
+%!   assert (start, [zeros(d.states, d.params), eye(d.states)]);
+%!   assert (all (isfinite (s(:))));
+%!   ## The initial-value block moves away from the identity as time goes on.
+%!   later = reshape (s(:, end), d.states, d.sens);
+%!   assert (any (later(:) != start(:)));
+%! endfor
+
+%!test
+%! ## A given yS0 is the first column, and values beyond numStates*numSens
+%! ## are ignored. Twice the start doubles the initial-value sensitivities
+%! ## (a homogeneous linear problem); those to parameters start at zero
+%! ## either way and stay as they are.
+%! [g, y0, p, d] = fixture ("wren");
+%! t = [0, 0.005, 0.01];
+%! [~, ~, s] = g (t, y0, p, 0, tight, 1);
+%! given = [2 * s(:, 1); 7; 7];
+%! [~, ~, s2] = g (t, y0, p, 0, tight, 1, given);
+%! assert (s2(:, 1), given(1:end-2));
+%! ic = (d.params * d.states + 1):rows (s);
+%! assert (s2(ic, end), 2 * s(ic, end), 1e-4 * max (abs (s(ic, end))));
+%! assert (s2(1:ic(1)-1, end), s(1:ic(1)-1, end), 1e-4 * max (abs (s(1:ic(1)-1, end))));
+
+%!test
+%! ## A fixed-times run longer than maxtime: the warning, and all three
+%! ## outputs shortened to the same points.
+%! [g, y0, p] = fixture ("wren");
+%! t = linspace (0, 1, 2001);
+%! [console, message, out] = capture_call (g, 3, t, y0, p, 0, [1e-8, 1e-8, 1], 1);
+%! [times, y, s] = out{:};
+%! assert (message, "");
+%! assert (console, "WARNING: Simulation time exceeded! Aborting simulation");
+%! k = numel (times);
+%! assert (k > 1 && k < numel (t));
+%! assert (times, t(1:k));
+%! assert (size (y), [23, k]);
+%! assert (size (s), [1725, k]);
+
+%!test
+%! ## A free-step run longer than maxtime: the warning names the last point.
+%! [g, y0, p] = fixture ("wren");
+%! [console, message, out] = capture_call (g, 2, [0, 1e4], y0, p, 0, [1e-8, 1e-8, 1]);
+%! [times, y] = out{:};
+%! assert (message, "");
+%! assert (console, sprintf ("WARNING: Simulation time exceeded! Aborting simulation at t = %e\n", times(end)));
+%! assert (times(end) < 1e4);
+%! assert (all (diff (times) > 0));
+%! assert (size (y), [23, numel(times)]);
