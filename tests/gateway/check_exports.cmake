@@ -10,7 +10,7 @@ set(allowed "A MEX" "T mexFunction@@MEX" "T mexfilerequiredapiversion@@MEX")
 
 set(modules)
 foreach(dir IN LISTS DIRS)
-  file(GLOB found "${dir}/*.mexa64")
+  file(GLOB found "${dir}/*.mexa64" "${dir}/*.mex")
   list(APPEND modules ${found})
 endforeach()
 if(NOT modules)
