@@ -36,6 +36,8 @@ constexpr long defaultMaxSteps = 500;
 struct Integration {
   SUNContext context;
   void* mem;
+  CVRhsFn rhs;         // the model's right-hand side and its user data, which
+  void* userData;      // the library reaches through rightHandSide
   SUNMatrix matrix;
   SUNLinearSolver linearSolver;
   double maxtime;      // wall-clock seconds per CVode call
@@ -52,6 +54,17 @@ struct Integration {
 Integration* integration(void* cvode_mem) { return static_cast<Integration*>(cvode_mem); }
 
 void silentHandler(int, const char*, const char*, char*, void*) {}
+
+// Every evaluation the library asks for goes through here. A time that is not
+// finite means the step size is not (a start from non-finite values, or a
+// span too small to size a step in): the library would retry such a step up
+// to its limit of convergence failures, a million in the gateway's set-up,
+// so the evaluation fails instead and the step ends at once.
+int rightHandSide(realtype t, N_Vector y, N_Vector ydot, void* integrationData) {
+  const Integration* in = static_cast<const Integration*>(integrationData);
+  if (!std::isfinite(t)) return -1;
+  return in->rhs(t, y, ydot, in->userData);
+}
 
 void destroyInitialCopies(Integration* in) {
   if (in->current != nullptr) N_VDestroy(in->current);
@@ -175,7 +188,10 @@ int CVodeInit(void* cvode_mem, CVRhsFn f, realtype t0, N_Vector y0) {
   if (cvode_mem == nullptr) return ::CVodeInit(nullptr, f, t0, y0);
   Integration* in = integration(cvode_mem);
   in->maxtime = DBL_MAX;
-  int flag = ::CVodeInit(in->mem, f, t0, y0);
+  in->rhs = f;
+  int flag = ::CVodeInit(in->mem, f != nullptr ? rightHandSide : nullptr, t0, y0);
+  if (flag != CV_SUCCESS) return flag;
+  flag = ::CVodeSetUserData(in->mem, in);
   if (flag != CV_SUCCESS) return flag;
   return keepInitialState(in, t0, y0);
 }
@@ -225,7 +241,9 @@ int CVodeSetMaxTime(void* cvode_mem, realtype maxtime) {
 }
 
 int CVodeSetUserData(void* cvode_mem, void* user_data) {
-  return ::CVodeSetUserData(libraryMemory(cvode_mem), user_data);
+  if (cvode_mem == nullptr) return ::CVodeSetUserData(nullptr, user_data);
+  integration(cvode_mem)->userData = user_data;
+  return CV_SUCCESS;
 }
 
 int CVDense(void* cvode_mem, sunindextype n) {

@@ -238,3 +238,34 @@ TEST(WallClockLimit, NullHandleIsReportedByName) {
 
 }  // namespace
 }  // namespace integrator_test
+
+namespace integrator_test {
+namespace {
+
+// A start the library cannot size a step for: its initial step size is not
+// a number, and it would retry that step a million times.
+TEST(NonFiniteStart, EndsTheCallInsteadOfRetryingTheStep) {
+  struct Case {
+    const char* name;
+    double tout;
+    double y0;
+  };
+  for (const Case& c : {Case{"denormal span", 1e-310, 3.0}, Case{"infinite state", 1.0, INFINITY},
+                        Case{"end time not a number", NAN, 3.0}}) {
+    host::scriptClock({});
+    Problem problem = rotationProblem();
+    problem.y0[0] = c.y0;
+    Integration ours(problem, true);
+    double tret = 0.0;
+    int flag = 0;
+    captureStderr([&] { flag = ours.step(c.tout, CV_NORMAL, &tret); });
+    EXPECT_LT(flag, 0) << c.name;
+    EXPECT_EQ(ours.steps(), 0) << c.name;
+    long evaluations = 0;
+    CVodeGetNumRhsEvals(ours.library(), &evaluations);
+    EXPECT_LT(evaluations, 100) << c.name << ": the step was retried";
+  }
+}
+
+}  // namespace
+}  // namespace integrator_test
