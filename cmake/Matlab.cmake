@@ -35,9 +35,5 @@ function(cellsim_add_matlab_module name)
   set_target_properties(${target} PROPERTIES
     LINK_FLAGS "-Wl,--as-needed"
     LIBRARY_OUTPUT_DIRECTORY ${CELLSIM_MATLAB_MODULE_DIR})
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${CELLSIM_MEX_VERSION_SCRIPT}
-    -Wl,--exclude-libs,ALL
-    -Wl,--no-undefined)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CELLSIM_MEX_VERSION_SCRIPT})
+  cellsim_export_only_mex_entries(${target})
 endfunction()

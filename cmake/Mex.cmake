@@ -13,9 +13,15 @@ function(cellsim_add_module name)
   if(ARG_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
   endif()
-  target_link_options(${name} PRIVATE
+  cellsim_export_only_mex_entries(${name})
+endfunction()
+
+# Libraries linked in stay private to the module, which exports exactly what
+# the version script names; every symbol it needs must resolve at link time.
+function(cellsim_export_only_mex_entries target)
+  target_link_options(${target} PRIVATE
     -Wl,--version-script=${CELLSIM_MEX_VERSION_SCRIPT}
     -Wl,--exclude-libs,ALL
     -Wl,--no-undefined)
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CELLSIM_MEX_VERSION_SCRIPT})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CELLSIM_MEX_VERSION_SCRIPT})
 endfunction()

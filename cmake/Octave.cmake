@@ -61,9 +61,5 @@ function(cellsim_add_octave_module name)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME ${name} SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${CELLSIM_OCTAVE_MODULE_DIR})
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${CELLSIM_MEX_VERSION_SCRIPT}
-    -Wl,--exclude-libs,ALL
-    -Wl,--no-undefined)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CELLSIM_MEX_VERSION_SCRIPT})
+  cellsim_export_only_mex_entries(${target})
 endfunction()

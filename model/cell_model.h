@@ -6,6 +6,9 @@
 #ifndef CELLSIM_MODEL_CELL_MODEL_H
 #define CELLSIM_MODEL_CELL_MODEL_H
 
+#include <sundials/sundials_nvector.h>
+
+#include "gateway/user_data.h"
 #include "model/gate_kinetics.h"
 #include "model/membrane_currents.h"
 #include "model/model_forms.h"
@@ -53,6 +56,15 @@ void evaluateModel(const double* y, const double* p, double* ydot) {
   writeGateKinetics<Model>(y, p, c, ydot);
   ydot[14] = y14.ydot14;
   Model::Release::writeControlKinetics(y, p, c, ydot);
+}
+
+// The model as the integrator calls it: states from y, parameters through
+// the UserData record, derivatives into ydot; the time is not read.
+template <class Model>
+int modelRhs(realtype /*t*/, N_Vector y, N_Vector ydot, void* user_data) {
+  const UserData* data = static_cast<const UserData*>(user_data);
+  evaluateModel<Model>(N_VGetArrayPointer(y), data->p, N_VGetArrayPointer(ydot));
+  return 0;
 }
 
 }  // namespace cellsim

@@ -1,6 +1,5 @@
 #include "model/wren.h"
 
-#include "gateway/user_data.h"
 #include "model/cell_model.h"
 #include "model/reference_forms.h"
 
@@ -18,10 +17,8 @@ struct WrenModel {
 
 namespace wren {
 
-int rhs(realtype /*t*/, N_Vector y, N_Vector ydot, void* user_data) {
-  const UserData* data = static_cast<const UserData*>(user_data);
-  cellsim::evaluateModel<WrenModel>(N_VGetArrayPointer(y), data->p, N_VGetArrayPointer(ydot));
-  return 0;
+int rhs(realtype t, N_Vector y, N_Vector ydot, void* user_data) {
+  return cellsim::modelRhs<WrenModel>(t, y, ydot, user_data);
 }
 
 }  // namespace wren

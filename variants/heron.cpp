@@ -1,6 +1,5 @@
 #include "variants/heron.h"
 
-#include "gateway/user_data.h"
 #include "model/cell_model.h"
 #include "model/reference_forms.h"
 #include "variants/heron_y14_module.h"
@@ -19,10 +18,8 @@ struct HeronModel {
 
 namespace heron {
 
-int rhs(realtype /*t*/, N_Vector y, N_Vector ydot, void* user_data) {
-  const UserData* data = static_cast<const UserData*>(user_data);
-  cellsim::evaluateModel<HeronModel>(N_VGetArrayPointer(y), data->p, N_VGetArrayPointer(ydot));
-  return 0;
+int rhs(realtype t, N_Vector y, N_Vector ydot, void* user_data) {
+  return cellsim::modelRhs<HeronModel>(t, y, ydot, user_data);
 }
 
 }  // namespace heron

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "gateway/user_data.h"
 #include "model/cell_model.h"
 #include "model/reference_forms.h"
 
@@ -35,10 +34,8 @@ struct LarkModel {
 
 namespace lark {
 
-int rhs(realtype /*t*/, N_Vector y, N_Vector ydot, void* user_data) {
-  const UserData* data = static_cast<const UserData*>(user_data);
-  cellsim::evaluateModel<LarkModel>(N_VGetArrayPointer(y), data->p, N_VGetArrayPointer(ydot));
-  return 0;
+int rhs(realtype t, N_Vector y, N_Vector ydot, void* user_data) {
+  return cellsim::modelRhs<LarkModel>(t, y, ydot, user_data);
 }
 
 }  // namespace lark

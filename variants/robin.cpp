@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "gateway/user_data.h"
 #include "model/cell_model.h"
 #include "model/shared_terms.h"
 #include "variants/heron_y14_module.h"
@@ -58,10 +57,8 @@ struct RobinModel {
 
 namespace robin {
 
-int rhs(realtype /*t*/, N_Vector y, N_Vector ydot, void* user_data) {
-  const UserData* data = static_cast<const UserData*>(user_data);
-  cellsim::evaluateModel<RobinModel>(N_VGetArrayPointer(y), data->p, N_VGetArrayPointer(ydot));
-  return 0;
+int rhs(realtype t, N_Vector y, N_Vector ydot, void* user_data) {
+  return cellsim::modelRhs<RobinModel>(t, y, ydot, user_data);
 }
 
 }  // namespace robin
