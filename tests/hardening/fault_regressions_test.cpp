@@ -53,14 +53,6 @@ Ending inChildWithin(double seconds, const std::function<void()>& call) {
   return WEXITSTATUS(status) == 0 ? Ending::Finished : Ending::ChecksFailed;
 }
 
-Argument row(std::vector<double> values) {
-  Argument a;
-  a.rows = 1;
-  a.columns = values.size();
-  a.values = std::move(values);
-  return a;
-}
-
 FuzzCase fixtureCall(const ModuleInfo& info, std::vector<double> t, double maxtime) {
   FuzzCase c;
   c.nlhs = 2;

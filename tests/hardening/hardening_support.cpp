@@ -747,4 +747,18 @@ double environmentDouble(const char* name, double fallback) {
   return std::strtod(text, nullptr);
 }
 
+Argument row(std::vector<double> values) {
+  Argument a;
+  a.rows = 1;
+  a.columns = values.size();
+  a.values = std::move(values);
+  return a;
+}
+
+Argument column(std::vector<double> values) {
+  Argument a = row(std::move(values));
+  std::swap(a.rows, a.columns);
+  return a;
+}
+
 }  // namespace hardening

@@ -54,6 +54,10 @@ struct Argument {
   bool isDouble() const { return classId == mxDOUBLE_CLASS; }
 };
 
+// A row or column of doubles as an argument.
+Argument row(std::vector<double> values);
+Argument column(std::vector<double> values);
+
 struct FuzzCase {
   int nlhs = 0;
   std::vector<Argument> args;

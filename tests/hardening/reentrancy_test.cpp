@@ -36,20 +36,6 @@ struct Outcome {
   }
 };
 
-Argument row(std::vector<double> values) {
-  Argument a;
-  a.rows = 1;
-  a.columns = values.size();
-  a.values = std::move(values);
-  return a;
-}
-
-Argument column(std::vector<double> values) {
-  Argument a = row(std::move(values));
-  std::swap(a.rows, a.columns);
-  return a;
-}
-
 // No time-out can make a run depend on how busy the machine is: no limit.
 FuzzCase plain(const ModuleInfo& info, int nlhs, std::vector<double> t) {
   FuzzCase c;
