@@ -2,7 +2,7 @@
 # Installs what building, testing and the demonstration need, where it is
 # missing (Debian). gnuplot and the font draw the demonstration's plot.
 set -euo pipefail
-packages=(cmake g++ make libsundials-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf libbenchmark-dev)
+packages=(cmake g++ make libsundials-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf libbenchmark-dev valgrind)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
