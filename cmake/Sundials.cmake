@@ -2,9 +2,12 @@
 # solver, built from its source as part of the project and linked statically,
 # so that every module carries its own private copy.
 #
-# It is compiled with flags of our own: optimised, but nothing that ties it to
-# the processor that built it (no -march), no fast-math and no contraction into
-# fused multiply-adds, so that its arithmetic is the same on every machine.
+# It is compiled with flags of our own: optimised, but nothing that ties it
+# to the processor that built it (no -march), no fast-math and no contraction
+# into fused multiply-adds, so that its arithmetic is the same on every
+# machine. -O3 vectorises only where every operation and its order stay as
+# written (sums are never reassociated without fast-math), so the numbers
+# are those of an unoptimised build.
 # (Distribution builds may be unoptimised: Debian's is compiled at -O0.)
 #
 # CELLSIM_SUNDIALS_SOURCE: a SUNDIALS 6.4.1 source directory or release
@@ -19,7 +22,7 @@ include(ExternalProject)
 set(cellsim_sundials_version 6.4.1)
 set(cellsim_sundials_debian_archive sundials_6.4.1+dfsg1.orig.tar.xz)
 set(cellsim_sundials_debian_sha256 c61157f1d4be06c704bea40cb131eb63ba2dada161989071604d0a0959cdf04a)
-set(cellsim_sundials_c_flags "-O2 -g -ffp-contract=off -fno-fast-math")
+set(cellsim_sundials_c_flags "-O3 -g -ffp-contract=off -fno-fast-math")
 
 set(CELLSIM_SUNDIALS_SOURCE "${CMAKE_SOURCE_DIR}/build/sources/${cellsim_sundials_debian_archive}"
   CACHE PATH "SUNDIALS ${cellsim_sundials_version} source directory or release archive")
