@@ -25,9 +25,18 @@ void checkLength(const mxArray* array, int expected, const char* message) {
   }
 }
 
+// Every array whose numbers are read passes its class test, then the
+// sparse and the complex test, before the next check: t, the tolerance
+// vector, y0, p, the switch and (when read) yS0, each where its class is
+// tested. Full real arrays meet the checks exactly as before.
 void checkDouble(const mxArray* array) {
   if (!mxIsDouble(array)) gateway::raise(gateway::text::notDoubles);
+  refuseSparseOrComplex(array);
 }
+
+// Octave ends the process when asked for the data of a function handle. No
+// model reads u, so an array without numeric data hands on null.
+bool hasNumericData(const mxArray* array) { return mxIsNumeric(array) || mxIsLogical(array) || mxIsChar(array); }
 
 }  // namespace
 
@@ -71,7 +80,7 @@ CallArguments checkArguments(const Dimensions& dims, int nlhs, int nrhs, const m
 
   args.y0 = mxGetPr(prhs[1]);
   args.p = mxGetPr(prhs[2]);
-  args.u = prhs[3] != nullptr ? mxGetPr(prhs[3]) : nullptr;
+  args.u = prhs[3] != nullptr && hasNumericData(prhs[3]) ? mxGetPr(prhs[3]) : nullptr;
   args.yS0 = (args.switchValue == 1 && seventh) ? mxGetPr(prhs[6]) : nullptr;
   return args;
 }

@@ -18,7 +18,7 @@ struct CallArguments {
   MatlabVector tolerances;        // reltol, abstol, maxtime
   const double* y0;
   double* p;
-  double* u;                      // null when the slot holds no array
+  double* u;                      // null when the slot holds no array or no numeric data
   int switchValue;                // sensitivities are on exactly when it is 1
   const double* yS0;              // the seventh argument's data, or null
 };

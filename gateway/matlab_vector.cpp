@@ -5,7 +5,13 @@
 
 void grabVectorFromMatlab(MatlabVector* vector, const mxArray* array) {
   if (!mxIsDouble(array)) gateway::raise(gateway::text::notDoubles);
+  refuseSparseOrComplex(array);
   // Arrays this large are refused before any view is made of them.
   vector->length = static_cast<int32_t>(mxGetN(array)) * static_cast<int32_t>(mxGetM(array));
   vector->data = mxGetPr(array);
+}
+
+void refuseSparseOrComplex(const mxArray* array) {
+  if (mxIsSparse(array)) gateway::raise(gateway::text::sparseArray);
+  if (mxIsComplex(array)) gateway::raise(gateway::text::complexArray);
 }

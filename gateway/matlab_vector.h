@@ -12,7 +12,12 @@ struct MatlabVector {
 };
 
 // Raises the doubles error, before filling either field, when the array is
-// not of double class.
+// not of double class, and then the error of refuseSparseOrComplex.
 void grabVectorFromMatlab(MatlabVector* vector, const mxArray* array);
+
+// The data of a sparse array holds its nonzero values only, and that of a
+// complex one its real part: either would be read as other numbers. Raises
+// the sparse error, then the complex one.
+void refuseSparseOrComplex(const mxArray* array);
 
 #endif

@@ -19,6 +19,12 @@ inline constexpr const char* toleranceVector =
     "ERROR: Tolerance vector should be of the form [ relative tolerance, absolute tolerance, maximal "
     "time allowed for integration in seconds ]";
 inline constexpr const char* notDoubles = "ERROR: Check your parameters! Are they all doubles?";
+inline constexpr const char* sparseArray =
+    "ERROR: Sparse arrays are not accepted: pass full(...) for t, y0, p, the tolerance vector, the "
+    "sensitivity switch and yS0.";
+inline constexpr const char* complexArray =
+    "ERROR: Complex arrays are not accepted: pass real(...) for t, y0, p, the tolerance vector, the "
+    "sensitivity switch and yS0.";
 inline constexpr const char* timeVectorEmpty =
     "ERROR: Time vector should be at least one element. Either provide a single time to obtain a "
     "single value at time t, a begin and end time if the solver is allowed to determine the timesteps "

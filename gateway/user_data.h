@@ -3,7 +3,7 @@
 #define CELLSIM_GATEWAY_USER_DATA_H
 
 struct UserData {
-  double* u;  // the inputs as given; handed on, read by no model
+  double* u;  // the inputs as given (null when they have no numeric data); read by no model
   double* p;  // the parameters: the caller's array, or extendedParams in sensitivity runs
 };
 

@@ -26,11 +26,26 @@ struct CallOutcome {
 __attribute__((visibility("default"))) CallOutcome call(MexFunction entry, int nlhs, mxArray** plhs,
                                                         int nrhs, const mxArray** prhs);
 
-// Arrays of any class, zero-filled. A phantom array claims its size but has
-// no storage: for element-count checks on arrays too large to allocate.
+// Arrays of any class, zero-filled; those of a class without numeric data
+// (unknown, cell, struct, function handle, object) have no storage. A
+// phantom array claims its size but has no storage: for element-count checks
+// on arrays too large to allocate.
 __attribute__((visibility("default"))) mxArray* createArray(mxClassID classId, size_t rows, size_t columns);
 __attribute__((visibility("default"))) mxArray* createPhantomArray(mxClassID classId, size_t rows, size_t columns);
 __attribute__((visibility("default"))) bool isLiveArray(const mxArray* array);
+// A sparse double array of these values (column-major, rows * columns of
+// them): only the nonzero ones are stored, and mxGetPr gives those.
+__attribute__((visibility("default"))) mxArray* createSparse(size_t rows, size_t columns,
+                                                             const std::vector<double>& values);
+// A complex double array: mxGetPr gives the real part; the imaginary part is
+// kept apart.
+__attribute__((visibility("default"))) mxArray* createComplex(size_t rows, size_t columns,
+                                                              const std::vector<double>& real,
+                                                              const std::vector<double>& imaginary);
+// How many values mxGetPr gives: the nonzeros of a sparse array, none for an
+// array without numeric data. The imaginary part, or null when real.
+__attribute__((visibility("default"))) size_t storedValues(const mxArray* array);
+__attribute__((visibility("default"))) const double* imaginaryPart(const mxArray* array);
 
 // What is alive now: arrays, and allocator blocks (attached or not).
 __attribute__((visibility("default"))) long liveArrays();

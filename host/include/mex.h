@@ -19,11 +19,18 @@ typedef size_t mwIndex;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
+/* Unknown, cell, struct, function handle and object arrays hold no numeric
+   data: asking for their data is a fault. */
 typedef enum {
   mxUNKNOWN_CLASS = 0,
   mxDOUBLE_CLASS,
   mxSINGLE_CLASS,
-  mxCHAR_CLASS
+  mxCHAR_CLASS,
+  mxLOGICAL_CLASS,
+  mxCELL_CLASS,
+  mxSTRUCT_CLASS,
+  mxFUNCTION_CLASS,
+  mxOBJECT_CLASS
 } mxClassID;
 
 /* Console output. */
@@ -33,6 +40,16 @@ int mexPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void mexErrMsgTxt(const char* text) __attribute__((noreturn));
 
 bool mxIsDouble(const mxArray* array);
+/* Of double or single class. */
+bool mxIsNumeric(const mxArray* array);
+bool mxIsLogical(const mxArray* array);
+bool mxIsChar(const mxArray* array);
+/* A sparse array keeps only its nonzero values. */
+bool mxIsSparse(const mxArray* array);
+/* A complex array keeps its imaginary part apart from its real part. */
+bool mxIsComplex(const mxArray* array);
+/* The real data, column-major; of a sparse array its nonzero values only.
+   A fault on an array without numeric data. */
 double* mxGetPr(const mxArray* array);
 size_t mxGetM(const mxArray* array);
 size_t mxGetN(const mxArray* array);

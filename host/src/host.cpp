@@ -23,6 +23,9 @@ struct mxArray_tag {
   size_t columns;
   void* data;      // a block of the allocator, or phantom storage, or null
   bool phantom;
+  bool sparse = false;       // data holds the nonzero values only
+  size_t nonzeros = 0;       // how many, when sparse
+  void* imaginary = nullptr; // a block of the allocator, when complex
 };
 
 namespace {
@@ -66,12 +69,14 @@ bool takeFault(int& countdown) {
   return false;
 }
 
+// Zero for the classes without numeric data.
 size_t elementSize(mxClassID classId) {
   switch (classId) {
     case mxDOUBLE_CLASS: return 8;
     case mxSINGLE_CLASS: return 4;
     case mxCHAR_CLASS: return 2;
-    default: return 8;
+    case mxLOGICAL_CLASS: return 1;
+    default: return 0;
   }
 }
 
@@ -144,8 +149,21 @@ HOST_API void mexErrMsgTxt(const char* text) {
 
 HOST_API bool mxIsDouble(const mxArray* array) { return checked(array)->classId == mxDOUBLE_CLASS; }
 
+HOST_API bool mxIsNumeric(const mxArray* array) {
+  const mxClassID id = checked(array)->classId;
+  return id == mxDOUBLE_CLASS || id == mxSINGLE_CLASS;
+}
+
+HOST_API bool mxIsLogical(const mxArray* array) { return checked(array)->classId == mxLOGICAL_CLASS; }
+HOST_API bool mxIsChar(const mxArray* array) { return checked(array)->classId == mxCHAR_CLASS; }
+HOST_API bool mxIsSparse(const mxArray* array) { return checked(array)->sparse; }
+HOST_API bool mxIsComplex(const mxArray* array) { return checked(array)->imaginary != nullptr; }
+
 HOST_API double* mxGetPr(const mxArray* array) {
-  return static_cast<double*>(checked(array)->data);
+  const mxArray* a = checked(array);
+  // A real host may end the whole process here.
+  if (elementSize(a->classId) == 0) hostFault("asking for the data of an array without numeric data");
+  return static_cast<double*>(a->data);
 }
 
 HOST_API size_t mxGetM(const mxArray* array) { return checked(array)->rows; }
@@ -184,6 +202,7 @@ HOST_API void mxDestroyArray(mxArray* array) {
   } else {
     releaseBlock(array->data);
   }
+  releaseBlock(array->imaginary);
   delete array;
 }
 
@@ -272,6 +291,49 @@ HOST_API mxArray* createArray(mxClassID classId, size_t rows, size_t columns) {
   return newArray(classId, rows, columns, data, false);
 }
 
+HOST_API mxArray* createSparse(size_t rows, size_t columns, const std::vector<double>& values) {
+  size_t count = 0;
+  if (!multiplyFits(rows, columns, &count) || values.size() != count) hostFault("sparse values do not fit the size");
+  std::vector<double> nonzeros;
+  for (double v : values)
+    if (v != 0.0) nonzeros.push_back(v);
+  // A distinct block even without nonzeros, as hosts keep room for one.
+  void* data = allocateBlock(nonzeros.size() * sizeof(double), false);
+  if (data == nullptr) hostFault("out of memory");
+  if (!nonzeros.empty()) std::memcpy(data, nonzeros.data(), nonzeros.size() * sizeof(double));
+  mxArray* array = newArray(mxDOUBLE_CLASS, rows, columns, data, false);
+  array->sparse = true;
+  array->nonzeros = nonzeros.size();
+  return array;
+}
+
+HOST_API mxArray* createComplex(size_t rows, size_t columns, const std::vector<double>& real,
+                                const std::vector<double>& imaginary) {
+  size_t count = 0;
+  if (!multiplyFits(rows, columns, &count) || real.size() != count || imaginary.size() != count)
+    hostFault("complex parts do not fit the size");
+  void* re = allocateBlock(count * sizeof(double), false);
+  void* im = allocateBlock(count * sizeof(double), false);
+  if (re == nullptr || im == nullptr) hostFault("out of memory");
+  if (count > 0) {
+    std::memcpy(re, real.data(), count * sizeof(double));
+    std::memcpy(im, imaginary.data(), count * sizeof(double));
+  }
+  mxArray* array = newArray(mxDOUBLE_CLASS, rows, columns, re, false);
+  array->imaginary = im;
+  return array;
+}
+
+HOST_API size_t storedValues(const mxArray* array) {
+  const mxArray* a = checked(array);
+  if (a->sparse) return a->nonzeros;
+  return elementSize(a->classId) == 0 ? 0 : a->rows * a->columns;
+}
+
+HOST_API const double* imaginaryPart(const mxArray* array) {
+  return static_cast<const double*>(checked(array)->imaginary);
+}
+
 HOST_API mxArray* createPhantomArray(mxClassID classId, size_t rows, size_t columns) {
   size_t bytes = rows * columns * elementSize(classId);
   // Address space only: nothing is committed unless touched.
@@ -302,8 +364,10 @@ HOST_API long detachedBlocks() {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   std::unordered_set<const void*> attached;
-  for (const mxArray* array : r.arrays)
+  for (const mxArray* array : r.arrays) {
     if (!array->phantom && array->data != nullptr) attached.insert(array->data);
+    if (array->imaginary != nullptr) attached.insert(array->imaginary);
+  }
   long detached = 0;
   for (const auto& block : r.blocks)
     if (attached.count(block.first) == 0) ++detached;

@@ -1,5 +1,6 @@
 // The call itself: usage text, the argument checks in their order with their
-// exact messages and forms, the sensitivity switch, the output slots, and
+// exact messages and forms (sparse and complex arrays included), inputs
+// without numeric data, the sensitivity switch, the output slots, and
 // arguments beyond the seventh.
 #include "gateway_test_support.h"
 
@@ -30,6 +31,12 @@ const std::string yS0Length = "Initial condition vector for sensitivity analysis
 const std::string switchEmpty =
     "ERROR: The sensitivity switch (sixth argument) is empty. Give 1 to compute sensitivities, 0 not to.";
 const std::string freeStepSpan = "ERROR: A begin and end time [t0, t1] need t1 greater than t0.";
+const std::string sparseArray =
+    "ERROR: Sparse arrays are not accepted: pass full(...) for t, y0, p, the tolerance vector, the sensitivity "
+    "switch and yS0.";
+const std::string complexArray =
+    "ERROR: Complex arrays are not accepted: pass real(...) for t, y0, p, the tolerance vector, the sensitivity "
+    "switch and yS0.";
 
 std::string initialStateLine(int found) {
   return "ERROR: Initial condition vector has incorrect length! Expected 3, found " + std::to_string(found);
@@ -103,6 +110,8 @@ std::vector<Rejection> rejections() {
   const ArgList base = baseArgs(t3);
   const ArgList sens = appended(base, {row({1.0})});
   const ArgList sensOff = appended(base, {row({0.0})});
+  const Arg tol = base[4];
+  const Arg identity = row(identitySensitivities());
   std::vector<Rejection> cases = {
       // One to four arguments, whatever they hold.
       {"OneArgument", firstN(base, 1), 2, "", argumentCount},
@@ -169,6 +178,42 @@ std::vector<Rejection> rejections() {
       {"YS0NotDoubleSwitchOn", appended(sens, {single(1, sensRows)}), 3, "", notDoubles},
       {"YS0NotDoubleSwitchOnePointFive", appended(replaced(sens, 5, row({1.5})), {chars(sensRows, 1)}), 3, "",
        notDoubles},
+      // Sparse and complex arrays whose numbers are read, each refused right
+      // after its class test; a zero imaginary part still counts as complex.
+      {"SparseTime", replaced(base, 0, sparse(row(t3))), 2, "", sparseArray},
+      {"ComplexTime", replaced(base, 0, complexWith(row(t3), 1.0)), 2, "", complexArray},
+      {"SparseTolerances", replaced(base, 4, sparse(tol)), 2, "", sparseArray},
+      {"ComplexTolerances", replaced(base, 4, complexWith(tol, 0.0)), 2, "", complexArray},
+      {"SparseInitialStateWithAZero", replaced(base, 1, sparse(row({0.2, 0.0, 0.5}))), 2, "", sparseArray},
+      {"ComplexInitialState", replaced(base, 1, complexWith(column(y0Default), 1.0)), 2, "", complexArray},
+      {"SparseParameters", replaced(base, 2, sparse(row(pDefault))), 2, "", sparseArray},
+      {"ComplexParameters", replaced(base, 2, complexWith(row(pDefault), -1.0)), 2, "", complexArray},
+      {"SparseSwitchOn", replaced(sens, 5, sparse(row({1.0}))), 3, "", sparseArray},
+      {"SparseSwitchOff", replaced(sensOff, 5, sparse(row({0.0}))), 3, "", sparseArray},
+      {"ComplexSwitch", replaced(sens, 5, complexWith(row({1.0}), 1.0)), 3, "", complexArray},
+      {"SparseYS0", appended(sens, {sparse(identity)}), 3, "", sparseArray},
+      {"ComplexYS0", appended(sens, {complexWith(identity, 0.0)}), 3, "", complexArray},
+      // Their place among the other checks: lengths first, then t, the
+      // tolerances, y0 and p in turn, the switch before its emptiness.
+      {"SparseInitialStateOfWrongLength", replaced(base, 1, sparse(zeros(4))), 2, initialStateLine(4), ""},
+      {"ComplexInputsOfWrongLength", replaced(base, 3, complexWith(zeros(3), 1.0)), 2, inputLine(3), ""},
+      {"SparseToleranceOfTwo", replaced(base, 4, sparse(row({1e-6, 1e-8}))), 2, "", toleranceVector},
+      {"SparseTimeBeforeToleranceClass", replaced(replaced(base, 0, sparse(row(t3))), 4, chars(1, 3)), 2, "",
+       sparseArray},
+      {"TimeClassBeforeSparseTolerances", replaced(replaced(base, 0, single(1, 3)), 4, sparse(tol)), 2, "",
+       notDoubles},
+      {"ComplexToleranceBeforeSparseInitialState",
+       replaced(replaced(base, 4, complexWith(tol, 1.0)), 1, sparse(row(y0Default))), 2, "", complexArray},
+      {"InitialStateClassBeforeSparseParameters",
+       replaced(replaced(base, 1, single(1, 3)), 2, sparse(row(pDefault))), 2, "", notDoubles},
+      {"SparseTimeEmpty", replaced(base, 0, sparse(emptyDoubles())), 2, "", sparseArray},
+      {"SparseTimeOfTwoWithSixArguments", replaced(sens, 0, sparse(row({0.0, 1.0}))), 3, "", sparseArray},
+      {"ComplexSwitchTwoOutputs", replaced(sens, 5, complexWith(row({1.0}), 1.0)), 2, "", needsThreeOutputs},
+      {"SparseSwitchWithShortYS0", appended(replaced(sens, 5, sparse(row({1.0}))), {zeros(sensRows - 1)}), 3, "",
+       yS0Length},
+      {"SparseSwitchEmpty", replaced(sens, 5, sparse(emptyDoubles())), 3, "", sparseArray},
+      {"SparseYS0NotRefusedBeforeTheSwitchClass", appended(replaced(sens, 5, chars(1, 1)), {sparse(identity)}), 3,
+       "", notDoubles},
       // A free-step run needs its end after its start.
       {"FreeStepEndEqualsStart", replaced(base, 0, row({1.0, 1.0})), 2, "", freeStepSpan},
       {"FreeStepEndBeforeStart", replaced(base, 0, row({1.0, 0.5})), 2, "", freeStepSpan},
@@ -223,11 +268,69 @@ std::vector<Accepted> acceptedCases() {
       {"YS0NotDoubleSwitchOff", appended(sensOff, {single(1, sensRows)}), 3},
       {"YS0NotDoubleSwitchTwo", appended(replaced(sens, 5, row({2.0})), {chars(1, sensRows)}), 3},
       {"SwitchAsMatrixFirstElementRead", replaced(sens, 5, matrix(2, 2, {1.0, 0.0, 0.0, 0.0})), 3, true},
+      // u and an unread yS0 are not tested, whatever they are.
+      {"SparseYS0SwitchOff", appended(sensOff, {sparse(zeros(sensRows))}), 3},
+      {"ComplexYS0SwitchTwo", appended(replaced(sens, 5, row({2.0})), {complexWith(zeros(sensRows), 1.0)}), 3},
+      {"SparseInputs", replaced(base, 3, sparse(row({0.0, 1.0}))), 2},
+      {"ComplexInputs", replaced(base, 3, complexWith(row(uDefault), 1.0)), 2},
+      {"LogicalInputs", replaced(base, 3, ofClass(mxLOGICAL_CLASS, 2, 1)), 2},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, Accepts, ::testing::ValuesIn(acceptedCases()),
                          [](const ::testing::TestParamInfo<Accepted>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+
+struct InputCase {
+  const char* name;
+  mxClassID classId;
+};
+
+std::ostream& operator<<(std::ostream& out, const InputCase& c) { return out << c.name; }
+
+class InputsWithoutNumbers : public GatewayTest, public ::testing::WithParamInterface<InputCase> {};
+
+// The host is never asked for the data of such a u (the stand-in host aborts
+// then, as Octave does for a function handle): every kind of run gives the
+// bits of the same run with u = 0.
+TEST_P(InputsWithoutNumbers, RunAsWithZeros) {
+  const std::vector<ArgList> runs = {
+      baseArgs({0.7}),
+      baseArgs({0.0, 0.7}),
+      baseArgs(t3),
+      withSwitch(baseArgs(t3), 1.0),
+  };
+  for (size_t k = 0; k < runs.size(); ++k) {
+    SCOPED_TRACE(k);
+    Result reference = run(testModel(), 3, runs[k]);
+    Result result = run(testModel(), 3, replaced(runs[k], 3, ofClass(GetParam().classId, 1, numInputs)));
+    ASSERT_FALSE(reference.raised()) << reference.console() << reference.error();
+    ASSERT_FALSE(result.raised()) << result.console() << result.error();
+    EXPECT_EQ(result.console(), reference.console());
+    for (int slot = 0; slot < 3; ++slot) {
+      ASSERT_EQ(result.slot(slot) == nullptr, reference.slot(slot) == nullptr) << slot;
+      if (reference.slot(slot) != nullptr) {
+        EXPECT_TRUE(sameBits(result.values(slot), reference.values(slot))) << slot;
+      }
+    }
+  }
+}
+
+// Its length is still checked.
+TEST_P(InputsWithoutNumbers, OfTheWrongLengthAreRefused) {
+  Result result = run(testModel(), 2, replaced(baseArgs(t3), 3, ofClass(GetParam().classId, 1, 1)));
+  EXPECT_TRUE(result.raised());
+  EXPECT_EQ(result.console(), inputLine(1));
+  EXPECT_EQ(result.error(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, InputsWithoutNumbers,
+                         ::testing::Values(InputCase{"FunctionHandle", mxFUNCTION_CLASS},
+                                           InputCase{"Object", mxOBJECT_CLASS},
+                                           InputCase{"UnknownClass", mxUNKNOWN_CLASS},
+                                           InputCase{"Cell", mxCELL_CLASS}, InputCase{"Struct", mxSTRUCT_CLASS}),
+                         [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 

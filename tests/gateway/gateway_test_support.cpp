@@ -20,23 +20,34 @@ const Module& partlyCappedModel() {
   return module;
 }
 
-Arg row(const std::vector<double>& values) { return Arg{Arg::Doubles, mxDOUBLE_CLASS, 1, values.size(), values}; }
+Arg row(const std::vector<double>& values) { return matrix(1, values.size(), values); }
 
-Arg column(const std::vector<double>& values) {
-  return Arg{Arg::Doubles, mxDOUBLE_CLASS, values.size(), 1, values};
-}
+Arg column(const std::vector<double>& values) { return matrix(values.size(), 1, values); }
 
 Arg matrix(size_t rows, size_t columns, const std::vector<double>& values) {
-  return Arg{Arg::Doubles, mxDOUBLE_CLASS, rows, columns, values};
+  return Arg{Arg::Doubles, mxDOUBLE_CLASS, rows, columns, values, {}};
 }
 
-Arg ofClass(mxClassID classId, size_t rows, size_t columns) { return Arg{Arg::OfClass, classId, rows, columns, {}}; }
+Arg ofClass(mxClassID classId, size_t rows, size_t columns) {
+  return Arg{Arg::OfClass, classId, rows, columns, {}, {}};
+}
 
-Arg phantom(size_t rows, size_t columns) { return Arg{Arg::Phantom, mxDOUBLE_CLASS, rows, columns, {}}; }
+Arg phantom(size_t rows, size_t columns) { return Arg{Arg::Phantom, mxDOUBLE_CLASS, rows, columns, {}, {}}; }
 
-Arg emptyDoubles() { return Arg{Arg::Doubles, mxDOUBLE_CLASS, 0, 0, {}}; }
+Arg emptyDoubles() { return matrix(0, 0, {}); }
 
 Arg zeros(size_t count) { return row(std::vector<double>(count, 0.0)); }
+
+Arg sparse(Arg doubles) {
+  doubles.kind = Arg::Sparse;
+  return doubles;
+}
+
+Arg complexWith(Arg doubles, double imaginary) {
+  doubles.kind = Arg::Complex;
+  doubles.imaginary.assign(doubles.values.size(), imaginary);
+  return doubles;
+}
 
 ArgList baseArgs(const std::vector<double>& t, Tolerances tol) {
   return {row(t), row(y0Default), row(pDefault), row(uDefault), row({tol.reltol, tol.abstol, tol.maxtime})};
@@ -60,6 +71,8 @@ std::unique_ptr<Args> build(const ArgList& list) {
       case Arg::Doubles: args->matrix(arg.rows, arg.columns, arg.values); break;
       case Arg::OfClass: args->ofClass(arg.classId, arg.rows, arg.columns); break;
       case Arg::Phantom: args->phantom(arg.rows, arg.columns); break;
+      case Arg::Sparse: args->sparse(arg.rows, arg.columns, arg.values); break;
+      case Arg::Complex: args->complex(arg.rows, arg.columns, arg.values, arg.imaginary); break;
     }
   }
   return args;

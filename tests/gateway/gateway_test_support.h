@@ -35,11 +35,12 @@ const Module& partlyCappedModel();
 
 // One argument array, described so that a list of them can be varied per case.
 struct Arg {
-  enum Kind { Doubles, OfClass, Phantom } kind = Doubles;
+  enum Kind { Doubles, OfClass, Phantom, Sparse, Complex } kind = Doubles;
   mxClassID classId = mxDOUBLE_CLASS;
   size_t rows = 0;
   size_t columns = 0;
   std::vector<double> values;
+  std::vector<double> imaginary;  // Complex only
 };
 
 Arg row(const std::vector<double>& values);
@@ -49,6 +50,10 @@ Arg ofClass(mxClassID classId, size_t rows, size_t columns);
 Arg phantom(size_t rows, size_t columns);  // a double array without storage
 Arg emptyDoubles();                         // 0 x 0 double
 Arg zeros(size_t count);                    // a row of `count` zeros
+// The same values, of the same shape, as a sparse array, or as a complex
+// one with this imaginary part in every element.
+Arg sparse(Arg doubles);
+Arg complexWith(Arg doubles, double imaginary);
 
 using ArgList = std::vector<Arg>;
 

@@ -373,8 +373,11 @@ FuzzCase makeCase(const ModuleInfo& info, std::mt19937_64& rng) {
     size_t count = position < 7 ? expected[position] : static_cast<size_t>(d.pick({0, 1, 2, 5}));
     if (position < 7 && d.chance(hostility)) count = perturbedCount(d, count);
     if (d.chance(position < 7 ? hostility * 0.3 : 0.5)) {
-      a.classId = d.pick({mxSINGLE_CLASS, mxCHAR_CLASS, mxUNKNOWN_CLASS});
+      a.classId = d.pick({mxSINGLE_CLASS, mxCHAR_CLASS, mxLOGICAL_CLASS, mxUNKNOWN_CLASS, mxCELL_CLASS,
+                          mxSTRUCT_CLASS, mxFUNCTION_CLASS, mxOBJECT_CLASS});
       a.storage = Argument::Zeros;
+    } else if (d.chance(position < 7 ? hostility * 0.15 : 0.2)) {
+      a.form = d.chance(0.5) ? Argument::Sparse : Argument::Complex;
     }
     giveShape(d, count, a);
     if (a.storage == Argument::Values) {
@@ -391,6 +394,12 @@ FuzzCase makeCase(const ModuleInfo& info, std::mt19937_64& rng) {
           a.values.resize(count);
           for (double& v : a.values) v = d.chance(0.8) ? d.normal() : d.special();
       }
+    }
+    if (a.form == Argument::Complex) {
+      // A zero imaginary part still makes the array complex.
+      const bool zero = d.chance(0.5);
+      a.imaginary.resize(a.values.size());
+      for (double& v : a.imaginary) v = zero ? 0.0 : d.normal();
     }
     c.args.push_back(std::move(a));
   }
@@ -436,10 +445,17 @@ std::string describe(const FuzzCase& c) {
       case mxDOUBLE_CLASS: out << "double"; break;
       case mxSINGLE_CLASS: out << "single"; break;
       case mxCHAR_CLASS: out << "char"; break;
+      case mxLOGICAL_CLASS: out << "logical"; break;
+      case mxCELL_CLASS: out << "cell"; break;
+      case mxSTRUCT_CLASS: out << "struct"; break;
+      case mxFUNCTION_CLASS: out << "function handle"; break;
+      case mxOBJECT_CLASS: out << "object"; break;
       default: out << "unknown class"; break;
     }
     out << " " << a.rows << "x" << a.columns;
     if (a.storage == Argument::Phantom) out << " phantom";
+    if (a.form == Argument::Sparse) out << " sparse";
+    if (a.form == Argument::Complex) out << " complex";
     if (a.storage == Argument::Values && !a.values.empty()) {
       out << " [";
       const size_t shown = a.values.size() <= 8 ? a.values.size() : 3;
@@ -457,6 +473,14 @@ std::unique_ptr<Args> buildArgs(const FuzzCase& c) {
   for (const Argument& a : c.args) {
     switch (a.storage) {
       case Argument::Values: {
+        if (a.form == Argument::Sparse) {
+          args->add(host::createSparse(a.rows, a.columns, a.values));
+          break;
+        }
+        if (a.form == Argument::Complex) {
+          args->add(host::createComplex(a.rows, a.columns, a.values, a.imaginary));
+          break;
+        }
         mxArray* array = host::createArray(mxDOUBLE_CLASS, a.rows, a.columns);
         if (!a.values.empty()) std::memcpy(mxGetPr(array), a.values.data(), a.values.size() * sizeof(double));
         args->add(array);
@@ -523,6 +547,14 @@ void checkOutcome(const ModuleInfo& info, const FuzzCase& c, const Result& resul
     return std::vector<double>(a.values.begin(), a.values.begin() + static_cast<long>(count));
   };
   const bool sensitivities = nrhs >= 6 && switchOn(valuesOf(c.args[Switch], 1).at(0));
+  // Sparse and complex arrays are refused wherever numbers are read.
+  for (int position = 0; position < nrhs && position < 7; ++position) {
+    const bool read = position != U && (position != YS0 || sensitivities);
+    if (read) {
+      EXPECT_EQ(c.args[position].form, Argument::Full)
+          << "a sparse or complex " << positionNames[position] << " was accepted";
+    }
+  }
   const bool timedOut = result.console().find("Simulation time exceeded") != std::string::npos;
 
   const mxArray* times = nullptr;

@@ -44,10 +44,14 @@ const Module& load(const ModuleInfo& info);
 // One argument array as a case describes it.
 struct Argument {
   enum Storage { Values, Zeros, Phantom } storage = Values;
+  // Values only: kept as a sparse array, or as a complex one with this
+  // imaginary part.
+  enum Form { Full, Sparse, Complex } form = Full;
   mxClassID classId = mxDOUBLE_CLASS;
   size_t rows = 0;
   size_t columns = 0;
   std::vector<double> values;  // Values: rows * columns doubles, column-major
+  std::vector<double> imaginary;
   std::string note;            // how the values came about, for the description
 
   size_t count() const { return rows * columns; }

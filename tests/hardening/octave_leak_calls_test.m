@@ -46,6 +46,9 @@
 %!     3, {t3, y0, p, 0, tol, "a"}
 %!     3, {t3, y0, p, 0, tol, []}
 %!     3, {t3, y0, p, 0, tol, 1, single(zeros(1, rows_s))}
+%!     2, {sparse(t3), y0, p, 0, tol}
+%!     2, {t3, complex(y0, 1), p, 0, tol}
+%!     3, {t3, y0, p, 0, tol, 1, sparse(zeros(1, rows_s))}
 %!     2, {[1 0], y0, p, 0, tol}
 %!     ## set-up and integrator failures, with outputs already made
 %!     2, {1, y0, p, 0, [-1e-4, 1e-8, 100]}
@@ -67,6 +70,8 @@
 %!     3, {t3, y0, p, 0, tol, 0}
 %!     3, {t3, y0, p, 0, tol, 1}
 %!     3, {t3, y0, p, 0, tol, 1.5, zeros(1, 2 * rows_s), "ignored"}
+%!     2, {t3, y0, p, @sin, tol}
+%!     2, {t3, y0, p, {0}, tol}
 %!     ## wall-clock time-outs: the second boundary passes within the run
 %!     2, {linspace(0, 100, 10000), y0, p, 0, [1e-4, 1e-8, 0]}
 %!     2, {[0 100], y0, p, 0, [1e-4, 1e-8, 0]}

@@ -46,6 +46,15 @@ Args& Args::phantom(size_t rows, size_t columns) {
   return add(host::createPhantomArray(mxDOUBLE_CLASS, rows, columns));
 }
 
+Args& Args::sparse(size_t rows, size_t columns, const std::vector<double>& values) {
+  return add(host::createSparse(rows, columns, values));
+}
+
+Args& Args::complex(size_t rows, size_t columns, const std::vector<double>& real,
+                    const std::vector<double>& imaginary) {
+  return add(host::createComplex(rows, columns, real, imaginary));
+}
+
 std::vector<double> valuesOf(const mxArray* array) {
   const double* data = mxGetPr(array);
   return std::vector<double>(data, data + mxGetNumberOfElements(array));
@@ -77,8 +86,13 @@ std::vector<std::vector<unsigned char>> snapshot(Args& args) {
     const mxArray* array = args.at(i);
     std::vector<unsigned char> bytes;
     if (mxIsDouble(array) && mxGetPr(array) != nullptr && mxGetNumberOfElements(array) < (1u << 26)) {
+      const size_t stored = host::storedValues(array) * sizeof(double);
       const auto* data = reinterpret_cast<const unsigned char*>(mxGetPr(array));
-      bytes.assign(data, data + mxGetNumberOfElements(array) * sizeof(double));
+      bytes.assign(data, data + stored);
+      if (const double* imaginary = host::imaginaryPart(array)) {
+        const auto* more = reinterpret_cast<const unsigned char*>(imaginary);
+        bytes.insert(bytes.end(), more, more + stored);
+      }
     }
     bytes.push_back(static_cast<unsigned char>(mxGetM(array) & 0xff));
     bytes.push_back(static_cast<unsigned char>(mxGetN(array) & 0xff));

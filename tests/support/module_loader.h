@@ -41,6 +41,8 @@ class Args {
   Args& scalar(double value) { return row({value}); }
   Args& ofClass(mxClassID classId, size_t rows, size_t columns);
   Args& phantom(size_t rows, size_t columns);
+  Args& sparse(size_t rows, size_t columns, const std::vector<double>& values);
+  Args& complex(size_t rows, size_t columns, const std::vector<double>& real, const std::vector<double>& imaginary);
   Args& add(mxArray* array);
 
   int count() const { return static_cast<int>(arrays_.size()); }
