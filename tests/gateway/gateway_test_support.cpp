@@ -20,6 +20,11 @@ const Module& partlyCappedModel() {
   return module;
 }
 
+const Module& growingModel() {
+  static Module module(CELLSIM_TEST_MODULE_GROWING);
+  return module;
+}
+
 Arg row(const std::vector<double>& values) { return Arg{Arg::Doubles, mxDOUBLE_CLASS, 1, values.size(), values}; }
 
 Arg column(const std::vector<double>& values) {
