@@ -30,8 +30,12 @@
 namespace gateway {
 
 struct ModelDefaults {
-  // Free-step outputs are reserved and grown in blocks of this many columns.
+  // Free-step outputs are counted in blocks of this many columns.
   static constexpr int32_t blockSize = 50000000;
+  // Their storage starts at this many columns (at most one block) and
+  // doubles, up to the end of the block, as the run fills it: a short run
+  // takes little address space, which batch systems limit.
+  static constexpr int32_t firstReserve = 1024;
   // Column counts are 32-bit.
   static constexpr int32_t maxColumns = INT32_MAX;
 };
@@ -183,13 +187,17 @@ class Call {
 
   void freeStep() {
     constexpr int32_t blockSize = Model::blockSize;
+    static_assert(Model::firstReserve >= 1, "the storage doubles from its first reserve");
     const double tEnd = args_.t.data[1];
-    res_.timeOutput = reserveOutput(1, blockSize, &res_);
-    res_.stateOutput = reserveOutput(numStates, blockSize, &res_);
-    double* times = mxGetPr(res_.timeOutput);
-    double* states = mxGetPr(res_.stateOutput);
+    // `capacity` is what the blocks counted so far hold; `reserved` is the
+    // storage behind the outputs, which catches up with it geometrically.
     int32_t capacity = blockSize;
     int32_t blocks = 1;
+    int32_t reserved = std::min(Model::firstReserve, capacity);
+    res_.timeOutput = reserveOutput(1, static_cast<size_t>(reserved), &res_);
+    res_.stateOutput = reserveOutput(numStates, static_cast<size_t>(reserved), &res_);
+    double* times = mxGetPr(res_.timeOutput);
+    double* states = mxGetPr(res_.stateOutput);
 
     times[0] = args_.t.data[0];
     storeState(states, 0);
@@ -200,13 +208,18 @@ class Call {
       ++k;
       const int flag = integrator::CVode(res_.cvode_mem, tEnd, res_.y, &tret, CV_ONE_STEP);
       if (flag < 0) handleError(&res_, flag);
-      if (k >= capacity) {
-        // Column counts are 32-bit: the last block may be used only in part.
-        if (capacity >= Model::maxColumns) fail(text::tooManyColumns);
-        ++blocks;
-        capacity = static_cast<int32_t>(std::min<int64_t>(int64_t{blocks} * blockSize, Model::maxColumns));
-        times = reAllocate2DOutputMemory(times, res_.timeOutput, 1, capacity, &res_);
-        states = reAllocate2DOutputMemory(states, res_.stateOutput, numStates, capacity, &res_);
+      if (k >= reserved) {
+        if (k >= capacity) {
+          // Column counts are 32-bit: the last block may be used only in part.
+          if (capacity >= Model::maxColumns) fail(text::tooManyColumns);
+          ++blocks;
+          capacity = static_cast<int32_t>(std::min<int64_t>(int64_t{blocks} * blockSize, Model::maxColumns));
+        }
+        // Doubling within the first block; from then on whole blocks, since
+        // twice the storage reaches past the next block's end.
+        reserved = static_cast<int32_t>(std::min<int64_t>(int64_t{reserved} * 2, capacity));
+        times = reAllocate2DOutputMemory(times, res_.timeOutput, 1, static_cast<size_t>(reserved), &res_);
+        states = reAllocate2DOutputMemory(states, res_.stateOutput, numStates, static_cast<size_t>(reserved), &res_);
       }
       storeState(states, k);
       times[k] = tret;

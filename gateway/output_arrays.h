@@ -12,8 +12,8 @@
 mxArray* createOutput(size_t rows, size_t columns, CallResources* resources);
 
 // A rows x columns matrix whose values are undefined until written, taken
-// from the host's allocator so that memory is committed only as columns are
-// written: a large reservation costs next to nothing until it is used.
+// from the host's allocator so that it can be resized with mxRealloc and
+// nothing is spent filling columns that are about to be written.
 mxArray* reserveOutput(size_t rows, size_t columns, CallResources* resources);
 
 #endif

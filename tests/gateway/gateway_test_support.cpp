@@ -20,6 +20,11 @@ const Module& partlyCappedModel() {
   return module;
 }
 
+const Module& growingModel() {
+  static Module module(CELLSIM_TEST_MODULE_GROWING);
+  return module;
+}
+
 Arg row(const std::vector<double>& values) { return matrix(1, values.size(), values); }
 
 Arg column(const std::vector<double>& values) { return matrix(values.size(), 1, values); }

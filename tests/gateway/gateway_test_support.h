@@ -32,6 +32,10 @@ const Module& testModel();
 const Module& cappedModel();
 // Capped at 22 columns: the last block can only be partly used.
 const Module& partlyCappedModel();
+// Blocks of 8 columns, with storage that starts at one column and doubles;
+// capped at 30 columns.
+const Module& growingModel();
+constexpr int growingBlockSize = 8;
 
 // One argument array, described so that a list of them can be varied per case.
 struct Arg {

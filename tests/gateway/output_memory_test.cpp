@@ -184,6 +184,76 @@ TEST_F(FailedResize, DuringTheTrimAfterAFixedTimesTimeOut) {
 
 // ---------------------------------------------------------------------------
 
+struct GrowthCase {
+  int calls;
+  int growthSteps;  // resizes of each output before the trim
+  bool fits;        // within the 30-column cap
+};
+
+std::ostream& operator<<(std::ostream& out, const GrowthCase& c) { return out << c.calls << " calls"; }
+
+class StorageGrowth : public GatewayTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+// Storage that starts at one column and doubles up to the block of 8, then
+// follows the blocks, changes nothing a caller sees: the columns are those of
+// the plain test module bit for bit, the warning counts blocks, and the cap
+// holds.
+TEST_P(StorageGrowth, KeepsEveryColumnAndCountsBlocks) {
+  const GrowthCase& c = GetParam();
+  const ArgList args = baseArgs({0.0, endTimeFor(c.calls)}, loose);
+  Result growing = run(growingModel(), 2, args);
+  if (!c.fits) {
+    EXPECT_TRUE(growing.raised());
+    EXPECT_EQ(growing.console(), "");
+    EXPECT_EQ(growing.error(), tooManyColumns);
+    return;
+  }
+  Result plain = run(testModel(), 2, args);
+  ASSERT_FALSE(growing.raised()) << growing.console() << growing.error();
+  ASSERT_FALSE(plain.raised());
+  const size_t columns = static_cast<size_t>(c.calls) + 1;
+  ASSERT_EQ(plain.columns(0), columns);
+  ASSERT_EQ(growing.columns(0), columns);
+  ASSERT_EQ(growing.columns(1), columns);
+  EXPECT_EQ(growing.rows(1), static_cast<size_t>(numStates));
+  EXPECT_TRUE(sameBits(growing.values(0), plain.values(0)));
+  EXPECT_TRUE(sameBits(growing.values(1), plain.values(1)));
+  const int blocks = (c.calls + growingBlockSize) / growingBlockSize;
+  EXPECT_EQ(growing.console(), blocks > 1 ? reallocationWarning(blocks) : "");
+}
+
+// Every resize on the way can fail, and each failure ends the call cleanly
+// with its own text. How many there are shows the storage growing in steps,
+// doubling at first: never per column, never all at once.
+TEST_P(StorageGrowth, EveryResizeCanFailCleanly) {
+  const GrowthCase& c = GetParam();
+  const ArgList args = baseArgs({0.0, endTimeFor(c.calls)}, loose);
+  const int blocks = (c.calls + growingBlockSize) / growingBlockSize;
+  const std::string atTrim = blocks > 1 ? reallocationWarning(blocks) : "";
+  int failed = 0;
+  for (int n = 0; n < 64; ++n) {
+    SCOPED_TRACE(n);
+    host::failReallocAfter(n);
+    Result result = run(growingModel(), 2, args);
+    host::failReallocAfter(-1);
+    ASSERT_TRUE(result.raised() || c.fits);
+    if (!result.raised() || result.error() == tooManyColumns) break;
+    ++failed;
+    EXPECT_EQ(result.error(), reallocationFailed);
+    EXPECT_EQ(result.console(), n < 2 * c.growthSteps ? "" : atTrim);
+  }
+  EXPECT_EQ(failed, 2 * c.growthSteps + (c.fits ? 2 : 0));
+}
+
+// Storage 1, 2, 4, 8 within the first block; then 16, 24, and 30 at the cap.
+INSTANTIATE_TEST_SUITE_P(Calls, StorageGrowth,
+                         ::testing::Values(GrowthCase{1, 1, true}, GrowthCase{3, 2, true}, GrowthCase{7, 3, true},
+                                           GrowthCase{8, 4, true}, GrowthCase{16, 5, true},
+                                           GrowthCase{24, 6, true}, GrowthCase{29, 6, true},
+                                           GrowthCase{30, 6, false}));
+
+// ---------------------------------------------------------------------------
+
 struct CreationCase {
   const char* name;
   std::vector<double> t;

@@ -346,9 +346,8 @@ FuzzCase makeCase(const ModuleInfo& info, std::mt19937_64& rng) {
   c.nlhs = sensitivityArguments && d.chance(0.6) ? 3 : d.uniform(0, 4);
 
   size_t timeCount = 0;
-  // Free-step runs of the cell models are rarer: each reserves 50,000,000
-  // columns, which the sanitizers make cost seconds, and the test model's
-  // small blocks exercise the same code further.
+  // Free-step runs of the cell models are rarer: the test model's small
+  // blocks exercise the same code further.
   const size_t kind = sensitivityArguments ? (d.chance(0.85) ? 2 : static_cast<size_t>(d.uniform(0, 1)))
                                            : d.weighted({25, info.cellModel ? 4.0 : 25.0, 50});
   switch (kind) {

@@ -65,9 +65,8 @@ std::vector<PlannedCall> plannedCalls() {
     const double sensSpan = info.cellModel ? 3e-4 : 2.0;
     auto add = [&](const std::string& what, FuzzCase c) { calls.push_back({info.name + " " + what, &info, c}); };
     add("single time", plain(info, 2, {span}));
-    // A free-step run reserves 50,000,000 columns (9.2 GB of address space
-    // for 23 states), which costs seconds per call under the sanitizers;
-    // its code is the same for every model.
+    // A free-step run's code is the same for every model: one cell model
+    // is enough.
     if (!info.cellModel || info.name == "cellsim_wren") add("free steps", plain(info, 2, {0.0, span}));
     add("fixed times", plain(info, 1, {0.0, span / 4, span / 2, span}));
     add("sensitivities", withSensitivities(plain(info, 3, {0.0, sensSpan / 2, sensSpan}), info, false));

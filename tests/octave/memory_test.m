@@ -1,6 +1,6 @@
 ## Octave's memory: failing calls give back everything they took, and a run
 ## with integrator-chosen steps costs memory by the columns it writes, not
-## by the blocks it reserves.
+## by the blocks they are counted in.
 
 %!shared f, y0, p, tol
 %! [f, y0, p] = fixture ("wren");
@@ -52,7 +52,7 @@
 %! endfor
 
 %!test
-%! ## Some thousand integrator-chosen steps, behind a reservation of 50 million
+%! ## Some thousand integrator-chosen steps, counted in blocks of 50 million
 %! ## columns (9 GB for the states): the peak stays within a few hundred MB.
 %! fid = fopen ("/proc/self/clear_refs", "w");
 %! fputs (fid, "5");  # restarts the peak-resident count

@@ -11,7 +11,14 @@ struct TestModel : gateway::ModelDefaults {
   static constexpr int numInputs = 2;
   static constexpr CVRhsFn rhs = testModelRhs;
   // Small enough that output growth is reached in a test.
+#ifdef CELLSIM_TEST_BLOCK_SIZE
+  static constexpr int32_t blockSize = CELLSIM_TEST_BLOCK_SIZE;
+#else
   static constexpr int32_t blockSize = 4;
+#endif
+#ifdef CELLSIM_TEST_FIRST_RESERVE
+  static constexpr int32_t firstReserve = CELLSIM_TEST_FIRST_RESERVE;
+#endif
 #ifdef CELLSIM_TEST_MAX_COLUMNS
   static constexpr int32_t maxColumns = CELLSIM_TEST_MAX_COLUMNS;
 #endif
