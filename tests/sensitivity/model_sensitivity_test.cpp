@@ -56,8 +56,8 @@ std::vector<double> statesAt(const Module& module, const std::vector<double>& ti
 // in units of e_is, is allowed on top of every bound.
 //
 // The sensitivities take no part in the integrator's error test, so their
-// accuracy follows the steps chosen for the states. Worst are the
-// initial-value sensitivities of fast gates: they fall from 1 to near 0
+// accuracy follows the steps that the states' error test allows. Worst are
+// the initial-value sensitivities of fast gates: they fall from 1 to near 0
 // within milliseconds, a transient the state itself does not have.
 // Measured, as a fraction of the state's largest sensitivity to the column:
 // at reltol 1e-6 parameters within 1.0e-2 and initial values within 4.0e-2;
