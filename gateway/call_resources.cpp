@@ -32,6 +32,7 @@ void releaseWorkingSet(CallResources* r) {
   freeBuffer(&r->yS0Block);
   freeBuffer(&r->abstolS);
   freeBuffer(&r->plist);
+  freeBuffer(&r->pbar);
 }
 
 void releaseCall(CallResources* r) {

@@ -19,6 +19,7 @@ struct CallResources {
   double* yS0Block;           // initial sensitivities, then those at each point
   double* abstolS;            // absolute tolerance per sensitivity parameter
   int* plist;                 // sensitivity parameter indices, during set-up only
+  double* pbar;               // sensitivity parameter scales, during set-up only
   mxArray* timeOutput;
   mxArray* stateOutput;
   mxArray* sensitivityOutput;

@@ -22,6 +22,7 @@
 #include <mex.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -158,12 +159,23 @@ class Call {
     }
     res_.plist = allocate<int>(numSens);
     for (int s = 0; s < numSens; ++s) res_.plist[s] = s;
+    // The magnitude of each parameter scales the integrator's difference
+    // quotients: unscaled, a parameter of 1e-10 would be moved by
+    // sqrt(reltol) in absolute terms, and the corrector then fails. The
+    // library copies the scales, and rejects zero ones.
+    res_.pbar = allocate<double>(numSens);
+    for (int s = 0; s < numSens; ++s) {
+      const double magnitude = std::fabs(res_.extendedParams[s]);
+      res_.pbar[s] = magnitude > 0.0 && std::isfinite(magnitude) ? magnitude : 1.0;
+    }
 
     integrator::CVodeSensInit(res_.cvode_mem, numSens, CV_SIMULTANEOUS, nullptr, res_.yS);
     integrator::CVodeSensSStolerances(res_.cvode_mem, reltol(), res_.abstolS);
-    const int flag = integrator::CVodeSetSensParams(res_.cvode_mem, res_.extendedParams, nullptr, res_.plist);
+    const int flag = integrator::CVodeSetSensParams(res_.cvode_mem, res_.extendedParams, res_.pbar, res_.plist);
     std::free(res_.plist);
     res_.plist = nullptr;
+    std::free(res_.pbar);
+    res_.pbar = nullptr;
     if (flag != CV_SUCCESS) fail(text::sensParamsFailed);
 
     res_.sensitivityOutput = createOutput(sensitivityRows, static_cast<size_t>(args_.t.length), &res_);

@@ -29,26 +29,46 @@ void expectSensitivitiesNear(const std::vector<double>& column, const std::array
 
 ArgList sensitivityArgs(const std::vector<double>& t) { return withSwitch(baseArgs(t, sensitivityTolerances), 1.0); }
 
-class Sensitivities : public GatewayTest, public ::testing::WithParamInterface<std::vector<double>> {};
+struct SensitivityCase {
+  const char* name;
+  std::vector<double> t;
+  std::vector<double> y0 = y0Default;
+  std::vector<double> p = pDefault;
+};
+
+std::ostream& operator<<(std::ostream& out, const SensitivityCase& c) { return out << c.name; }
+
+class Sensitivities : public GatewayTest, public ::testing::WithParamInterface<SensitivityCase> {};
 
 TEST_P(Sensitivities, MatchTheClosedFormForEveryParameterAndInitialValue) {
-  const std::vector<double>& t = GetParam();
-  Result result = run(testModel(), 3, sensitivityArgs(t));
+  const SensitivityCase& c = GetParam();
+  ArgList args = sensitivityArgs(c.t);
+  args[1] = row(c.y0);
+  args[2] = row(c.p);
+  Result result = run(testModel(), 3, args);
   ASSERT_FALSE(result.raised()) << result.console() << result.error();
   EXPECT_EQ(result.console(), "");
   ASSERT_EQ(result.rows(2), static_cast<size_t>(sensRows));
-  ASSERT_EQ(result.columns(2), t.size());
-  EXPECT_TRUE(sameBits(result.values(0), t));
-  for (size_t k = 0; k < t.size(); ++k) {
-    SCOPED_TRACE(t[k]);
-    expectSensitivitiesNear(columnOf(result, 2, k), exactSensitivities(t[k]));
-    for (int i = 0; i < numStates; ++i) EXPECT_NEAR(result.at(1, i, k), exactState(t[k])[i], 1e-6);
+  ASSERT_EQ(result.columns(2), c.t.size());
+  EXPECT_TRUE(sameBits(result.values(0), c.t));
+  for (size_t k = 0; k < c.t.size(); ++k) {
+    SCOPED_TRACE(c.t[k]);
+    expectSensitivitiesNear(columnOf(result, 2, k), exactSensitivities(c.t[k], c.y0, c.p));
+    for (int i = 0; i < numStates; ++i) EXPECT_NEAR(result.at(1, i, k), exactState(c.t[k], c.y0, c.p)[i], 1e-6);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, Sensitivities,
-                         ::testing::Values(std::vector<double>{0.0, 0.1, 0.5, 1.0, 2.0, 3.0},
-                                           std::vector<double>{0.0, -0.25, -0.8}));
+// The difference quotients are scaled by the size of each sensitivity
+// parameter: one of zero falls back to 1 (the integrator refuses a zero
+// scale), and tiny or negative ones give their sensitivities as well.
+INSTANTIATE_TEST_SUITE_P(
+    Problems, Sensitivities,
+    ::testing::Values(SensitivityCase{"Forward", {0.0, 0.1, 0.5, 1.0, 2.0, 3.0}},
+                      SensitivityCase{"Backward", {0.0, -0.25, -0.8}},
+                      SensitivityCase{"ZeroSourceAndStart", {0.0, 0.5, 1.5}, {0.0, 1.0, 0.0}, {2.0, 3.0, 0.0}},
+                      SensitivityCase{"TinySourceAndStart", {0.0, 0.5, 1.5}, {1e-12, 1.0, 0.5}, {2.0, 3.0, 1e-10}},
+                      SensitivityCase{"NegativeRates", {0.0, 0.5, 1.5}, {0.2, -1.0, 0.5}, {-0.5, -3.0, 1.0}}),
+    [](const ::testing::TestParamInfo<SensitivityCase>& info) { return std::string(info.param.name); });
 
 // The run starts at t[0]: the closed form is taken from there.
 TEST_F(Sensitivities, StartAtTheFirstRequestedTime) {

@@ -41,22 +41,54 @@
 %!   assert (y(:, 1), y0');
 %! endfor
 
+%!function D = central_differences (g, t, y0, p, s)
+%!  ## d y / d q(s), q = [p, y0], from two whole runs at fine tolerances.
+%!  q = [p, y0];
+%!  h = 1e-4 * abs (q(s));
+%!  up = q; up(s) += h;
+%!  down = q; down(s) -= h;
+%!  n = numel (p);
+%!  [~, a] = g (t, up(n+1:end), up(1:n), 0, [1e-12, 1e-14, 100]);
+%!  [~, b] = g (t, down(n+1:end), down(1:n), 0, [1e-12, 1e-14, 100]);
+%!  D = (a - b) / (2 * h);
+%!endfunction
+
 %!test
 %! ## Sensitivities: numStates*numSens rows, parameters first, then initial
-%! ## values, which start as the identity.
-%! t = [0, 0.005, 0.01];
+%! ## values, which start as the identity; every column against central
+%! ## differences of whole runs, per state: within the bound times the
+%! ## state's largest sensitivity to that column, plus a floor of 1e-5 of the
+%! ## state's size per relative change of the parameter, above the
+%! ## differences' own noise (7e-6). Sensitivities take no part in the error
+%! ## test; worst at reltol 1e-6 are the initial values of fast gates.
+%! cases = {[1e-6, 1e-8, 100], 0:0.001:0.05,     3e-2, 1e-1;
+%!          tight,             [0, 0.005, 0.01], 5e-4, 2e-3};
 %! for i = 1:numel (models)
 %!   [g, y0, p, d] = fixture (models{i});
-%!   [times, y, s] = g (t, y0, p, 0, tight, 1);
-%!   assert (times, t);
-%!   assert (size (y), [d.states, 3]);
-%!   assert (size (s), [d.states * d.sens, 3]);
-%!   start = reshape (s(:, 1), d.states, d.sens);
-%!   assert (start, [zeros(d.states, d.params), eye(d.states)]);
-%!   assert (all (isfinite (s(:))));
-%!   ## The initial-value block moves away from the identity as time goes on.
-%!   later = reshape (s(:, end), d.states, d.sens);
-%!   assert (any (later(:) != start(:)));
+%!   q = [p, y0];
+%!   for c = 1:rows (cases)
+%!     [tol, t, paramBound, initialBound] = cases{c, :};
+%!     [times, y, s] = g (t, y0, p, 0, tol, 1);
+%!     assert (times, t);
+%!     assert (size (y), [d.states, numel(t)]);
+%!     assert (size (s), [d.states * d.sens, numel(t)]);
+%!     start = reshape (s(:, 1), d.states, d.sens);
+%!     assert (start, [zeros(d.states, d.params), eye(d.states)]);
+%!     assert (all (isfinite (s(:))));
+%!     ## The initial-value block moves away from the identity as time goes on.
+%!     later = reshape (s(:, end), d.states, d.sens);
+%!     assert (any (later(:) != start(:)));
+%!     [~, fine] = g (t, y0, p, 0, [1e-12, 1e-14, 100]);
+%!     range = max (abs (fine), [], 2);
+%!     s = reshape (s, d.states, d.sens, numel (t));
+%!     for j = 1:d.sens
+%!       D = central_differences (g, t, y0, p, j);
+%!       bound = paramBound * (j <= d.params) + initialBound * (j > d.params);
+%!       allowed = bound * max (abs (D), [], 2) + 1e-5 * range / abs (q(j));
+%!       err = max (abs (squeeze (s(:, j, :)) - D), [], 2);
+%!       assert (all (err <= allowed), "%s, reltol %g, column %d", models{i}, tol(1), j);
+%!     endfor
+%!   endfor
 %! endfor
 
 %!test
@@ -76,10 +108,12 @@
 
 %!test
 %! ## A fixed-times run longer than maxtime: the warning, and all three
-%! ## outputs shortened to the same points.
+%! ## outputs shortened to the same points. At reltol 1e-6 no single
+%! ## integrator call comes near the 1 s limit (at 1e-8 the first, over the
+%! ## first 0.5 ms, takes about 1 s).
 %! [g, y0, p] = fixture ("wren");
 %! t = linspace (0, 1, 2001);
-%! [console, message, out] = capture_call (g, 3, t, y0, p, 0, [1e-8, 1e-8, 1], 1);
+%! [console, message, out] = capture_call (g, 3, t, y0, p, 0, [1e-6, 1e-8, 1], 1);
 %! [times, y, s] = out{:};
 %! assert (message, "");
 %! assert (console, "WARNING: Simulation time exceeded! Aborting simulation");
