@@ -1,0 +1,80 @@
+// Row 4: a sensitivity run against the plain run and against 1 + numSens
+// plain runs (forward differences).
+#include "rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace bench {
+
+void rowSensitivities(Bench& b) {
+  const Config& c = b.c;
+  const std::vector<double> times = grid(0, c.span4, c.dt);
+  ModuleArguments plain = b.moduleArgs(times, c.reltol4, c.abstol4);
+  ModuleArguments sens = plain;
+  sens.sensitivities = true;
+
+  std::vector<double> tSens, tPlain, tFd;
+  size_t sensRows = 0;
+  for (int r = 0; r < std::max({c.repsSens, c.repsPlain4, c.repsFd}); ++r) {
+    if (r < c.repsSens) {
+      ModuleRun run = callModule(b.wren, sens);
+      tSens.push_back(run.seconds);
+      sensRows = run.sensitivities.size() / times.size();
+    }
+    if (r < c.repsPlain4) tPlain.push_back(callModule(b.wren, plain).seconds);
+    if (r < c.repsFd) {
+      // The base run and one run per sensitivity parameter, moved forward.
+      double total = callModule(b.wren, plain).seconds;
+      for (int s = 0; s < numSens; ++s) {
+        ModuleArguments moved = plain;
+        double& value =
+            s < numParams ? moved.p[static_cast<size_t>(s)] : moved.y0[static_cast<size_t>(s - numParams)];
+        value += value != 0 ? 1e-6 * std::fabs(value) : 1e-6;
+        total += callModule(b.wren, moved).seconds;
+      }
+      tFd.push_back(total);
+    }
+  }
+  if (sensRows != static_cast<size_t>(numStates) * numSens)
+    b.fail("row 4: the sensitivity output has " + std::to_string(sensRows) + " rows");
+
+  // Where the time goes: the same two integrations in the direct driver,
+  // counted, and checked against the module's outputs.
+  DirectSettings counted{Driver::library, c.reltol4, c.abstol4, true, false};
+  const DirectRun plainStats = runDirect(wren::rhs, numStates, times, b.fixture.y0, b.fixture.p, counted);
+  counted.sensitivities = true;
+  const DirectRun sensStats = runDirect(wren::rhs, numStates, times, b.fixture.y0, b.fixture.p, counted);
+  const ModuleRun sensRun = callModule(b.wren, sens);
+  const bool same =
+      sameBits(sensRun.states, sensStats.states) && sameBits(sensRun.sensitivities, sensStats.sensitivities);
+  if (!same) b.fail("row 4: module and direct driver differ in the sensitivity run");
+  Line l;
+  l.row = "4";
+  l.measure = "sensitivity run (all " + std::to_string(numParams) + " parameters and " +
+              std::to_string(numStates) + " initial values) / plain run, / " + std::to_string(1 + numSens) +
+              " plain runs";
+  l.inputs = "wren fixture; fixed times 0:" + fmt("%g", c.dt * 1e3) + " ms:" + fmt("%g", c.span4) + " s (" +
+             std::to_string(times.size()) + " points, before the upstroke at 0.2 s); " +
+             tolText(c.reltol4, c.abstol4) + " (the DQ sensitivities need it)";
+  l.reps = "sensitivity " + std::to_string(c.repsSens) + ", plain " + std::to_string(c.repsPlain4) +
+           ", finite-difference batch " + std::to_string(c.repsFd);
+  l.median = "sensitivity " + fmtTime(median(tSens)) + ", plain " + fmtTime(median(tPlain)) + ", " +
+             std::to_string(1 + numSens) + " plain runs " + fmtTime(median(tFd));
+  const double toPlain = ratioOfMedians(tSens, tPlain), toFd = ratioOfMedians(tSens, tFd);
+  l.ratio = fmt("%.0f", toPlain) + " × plain; " + fmt("%.2f", toFd) + " × finite differences";
+  l.note =
+      "finite differences: the base run and one run per sensitivity parameter moved by 1e-6 relative, "
+      "same span and tolerances, all through the module. Counts (direct driver, identical settings; "
+      "module outputs bit-identical to it: " +
+      std::string(same ? "yes" : "NO") + "): sensitivity run " + std::to_string(sensStats.steps) + " steps, " +
+      std::to_string(sensStats.rhsCalls) + " RHS evaluations (" + std::to_string(sensStats.rhsForSensitivities) +
+      " for the DQ sensitivity "
+      "right-hand sides); plain run " +
+      std::to_string(plainStats.steps) + " steps, " + std::to_string(plainStats.rhsCalls) + " RHS evaluations";
+  b.lines.push_back(l);
+  b.chartRatios.push_back({"sens / (1+Ns) runs", toFd});
+}
+
+}  // namespace bench
