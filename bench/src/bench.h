@@ -40,8 +40,8 @@ struct Config {
   int reps12 = 15;
   int reps3 = 41;
   double minTime3 = 0.05;
-  double span4 = 0.1;
-  double reltol4 = 1e-8, abstol4 = 1e-8;
+  double span4 = 0.1, dt4 = 1e-3;
+  std::vector<std::pair<double, double>> tolerances4 = {{1e-6, 1e-8}, {1e-8, 1e-8}};
   int repsSens = 3, repsPlain4 = 9, repsFd = 3;
   std::vector<FreeStepCase> freeSteps;
   double span6 = 2;

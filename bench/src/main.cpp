@@ -37,7 +37,10 @@ Config smokeConfig() {
   c.reps12 = 1;
   c.reps3 = 1;
   c.minTime3 = 0.01;
-  c.span4 = 0.003;
+  // Three output times (the least a sensitivity run takes), early: the
+  // sensitivity runs' first steps are their most expensive.
+  c.span4 = 2e-5;
+  c.dt4 = 1e-5;
   c.repsSens = c.repsPlain4 = c.repsFd = 1;
   c.freeSteps = {{0.01, 1e-8, 1e-10}, {0.1, 1e-8, 1e-10}};
   c.span6 = 0.02;
