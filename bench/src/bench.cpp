@@ -1,5 +1,7 @@
 #include "bench.h"
 
+#include "child.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,22 @@ const FixedTimesRuns& Bench::fixedTimes(double reltol, double abstol) {
   if (runs.counted.rhsCalls != runs.counted.rhsIntegrator + runs.counted.rhsJacobian)
     fail("row 1: counting wrapper and library counters disagree on RHS evaluations");
   return fixedTimes_.emplace(key, std::move(runs)).first->second;
+}
+
+// The counting build's record of one evaluation, and the two timed loops.
+const RhsCost& Bench::rhsCost() {
+  if (rhsCost_) return *rhsCost_;
+  const std::string callsFile = work + "/math_calls.txt";
+  const ChildResult counted = runChild({o.mathcount, o.data, callsFile}, o.out + "/mathcount.log");
+  if (counted.exitCode != 0) throw std::runtime_error("the counting build failed; see mathcount.log");
+  const std::vector<MathCall> calls = readMathCalls(callsFile);
+  RhsCost cost;
+  cost.counts = "exp " + valueOf(counted.output, "exp") + ", log " + valueOf(counted.output, "log") + ", pow " +
+                valueOf(counted.output, "pow") + ", sqrt " + valueOf(counted.output, "sqrt");
+  cost.calls = calls.size();
+  cost.timing = runRhsBench(fixture, calls, c.reps3, c.minTime3);
+  rhsCost_ = cost;
+  return *rhsCost_;
 }
 
 namespace {

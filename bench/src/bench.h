@@ -10,8 +10,10 @@
 #include "gateway/gateway.h"
 #include "model/wren.h"
 #include "module_call.h"
+#include "rhs_bench.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +70,13 @@ struct FixedTimesRuns {
   bool moduleSame = false, adapterSame = false, librarySame = false;  // each bit-identical to `counted`
 };
 
+// One right-hand-side evaluation against the math calls it makes (row 3).
+struct RhsCost {
+  RhsBenchResult timing;
+  std::string counts;   // "exp N, log N, pow N, sqrt N"
+  size_t calls = 0;     // math calls per evaluation
+};
+
 struct Bench {
   Bench(const Options& options, const Config& config);
 
@@ -97,6 +106,7 @@ struct Bench {
   std::string octaveSkipped() const;
 
   const FixedTimesRuns& fixedTimes(double reltol, double abstol);
+  const RhsCost& rhsCost();
 
   // results.md and the chart's data files.
   void writeResults() const;
@@ -104,6 +114,7 @@ struct Bench {
  private:
   std::string octaveModule_;
   std::map<std::pair<double, double>, FixedTimesRuns> fixedTimes_;
+  std::optional<RhsCost> rhsCost_;
 };
 
 }  // namespace bench

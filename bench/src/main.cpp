@@ -63,6 +63,7 @@ const Row rows[] = {
     {"4", "sensitivities", rowSensitivities},
     {"5", "free-step memory", rowFreeStepMemory},
     {"6", "Octave's ode15s", rowPeer},
+    {"8", "distance from the limit", rowLimitDistance},
 };
 
 bool wanted(const Options& o, const std::string& row) {

@@ -1,27 +1,18 @@
 // Row 3: one right-hand side against the exp/log/pow/sqrt calls it makes.
-#include "child.h"
-#include "rhs_bench.h"
 #include "rows.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace bench {
 
 void rowRhsCost(Bench& b) {
-  const std::string callsFile = b.work + "/math_calls.txt";
-  const ChildResult counted = runChild({b.o.mathcount, b.o.data, callsFile}, b.o.out + "/mathcount.log");
-  if (counted.exitCode != 0) throw std::runtime_error("the counting build failed; see mathcount.log");
-  const std::vector<MathCall> calls = readMathCalls(callsFile);
-  const std::string counts = "exp " + valueOf(counted.output, "exp") + ", log " + valueOf(counted.output, "log") +
-                             ", pow " + valueOf(counted.output, "pow") + ", sqrt " +
-                             valueOf(counted.output, "sqrt");
-  const RhsBenchResult r = runRhsBench(b.fixture, calls, b.c.reps3, b.c.minTime3);
+  const RhsCost& cost = b.rhsCost();
+  const RhsBenchResult& r = cost.timing;
   Line l;
   l.row = "3";
   l.measure = "one RHS evaluation / its exp, log, pow, sqrt calls alone";
-  l.inputs = "wren::rhs on the fixture state (N_Vectors, linked from cellsim_model); math only: " + counts +
-             " per evaluation (" + std::to_string(calls.size()) +
+  l.inputs = "wren::rhs on the fixture state (N_Vectors, linked from cellsim_model); math only: " + cost.counts +
+             " per evaluation (" + std::to_string(cost.calls) +
              " calls), on the arguments the RHS passes "
              "at the fixture state, in 16 rotating copies moved by up to 1.5e-6 relative";
   l.reps = std::to_string(r.rhs.repetitions) + " alternating pairs of Google Benchmark runs of ≥ " +
