@@ -4,16 +4,20 @@
 # chart.png into the output folder and prints the table.
 #
 #   bash bench/run.sh [--smoke] [--no-build] [--build-dir DIR] [--out DIR]
-#                     [--octave-modules DIR] [--rows 1,2,...]
+#                     [--octave-modules DIR] [--debian-modules DIR]
+#                     [--rows 1,2,...]
 #
 # --smoke: tiny spans and one repetition, a few seconds in all (for CI; its
 #   figures mean nothing). Defaults: build dir build/release (as
-#   scripts/test.sh), output build/bench, Octave modules <build dir>/octave.
+#   scripts/test.sh), output build/bench, Octave modules <build dir>/octave,
+#   modules linked against Debian's library <build dir>/../bench-debian/modules
+#   where that folder exists (row 7 is skipped without them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$root/build/release
 out_dir=$root/build/bench
 octave_modules=
+debian_modules=
 smoke=()
 rows=()
 build=1
@@ -24,12 +28,16 @@ while (($#)); do
     --build-dir) build_dir=$2; shift ;;
     --out) out_dir=$2; shift ;;
     --octave-modules) octave_modules=$2; shift ;;
+    --debian-modules) debian_modules=$2; shift ;;
     --rows) rows=(--rows "$2"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 octave_modules=${octave_modules:-$build_dir/octave}
+if [[ -z $debian_modules && -d $build_dir/../bench-debian/modules ]]; then
+  debian_modules=$(cd "$build_dir/../bench-debian/modules" && pwd)
+fi
 
 if ((build)); then
   if [[ ! -f $build_dir/CMakeCache.txt ]]; then
@@ -57,6 +65,7 @@ status=0
   --octave-scripts "$root/bench/octave" \
   --octave "$octave" \
   --octave-modules "$octave_modules" \
+  ${debian_modules:+--debian-modules "$debian_modules"} \
   --out "$out_dir" || status=$?
 
 if [[ -f $out_dir/results.md ]]; then

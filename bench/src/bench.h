@@ -46,6 +46,14 @@ struct Config {
   std::vector<std::pair<double, double>> tolerances4 = {{1e-6, 1e-8}, {1e-8, 1e-8}};
   int repsSens = 3, repsPlain4 = 9, repsFd = 3;
   std::vector<FreeStepCase> freeSteps;
+  // Row 7: the five modules' fixture runs compared bit for bit over span7
+  // (at tolerances12), cellsim_wren timed over span12, reps7 pairs; a
+  // sensitivity run over span7Sens.
+  double span7 = 3;
+  int reps7 = 9;
+  double span7Sens = 0.02, dt7Sens = 1e-3;
+  double reltol7Sens = 1e-6, abstol7Sens = 1e-8;
+  int reps7Sens = 3;
   double span6 = 2;
   double reltol6 = 1e-6, abstol6 = 1e-8;
   int reps6 = 3;
@@ -54,6 +62,7 @@ struct Config {
 struct Options {
   bool smoke = false;
   std::string data, modules, mathcount, octaveScripts, octave, octaveModules, out;
+  std::string debianModules;  // the modules linked against Debian's library; empty: none
   std::string rows;  // comma-separated row numbers; empty: all
 };
 

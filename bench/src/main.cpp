@@ -5,7 +5,7 @@
 //
 //   cellsim_bench [--smoke] --data DIR --modules DIR --mathcount EXE
 //                 --octave-scripts DIR [--octave EXE] [--octave-modules DIR]
-//                 [--rows 1,2,...] --out DIR
+//                 [--debian-modules DIR] [--rows 1,2,...] --out DIR
 //   cellsim_bench freestep-child MODULE DATA_DIR T_END RELTOL ABSTOL
 //
 // Run it through bench/run.sh, which builds it and supplies the paths. Each
@@ -43,6 +43,11 @@ Config smokeConfig() {
   c.dt4 = 1e-5;
   c.repsSens = c.repsPlain4 = c.repsFd = 1;
   c.freeSteps = {{0.01, 1e-8, 1e-10}, {0.1, 1e-8, 1e-10}};
+  c.span7 = 0.05;
+  c.reps7 = 1;
+  c.span7Sens = 2e-7;
+  c.dt7Sens = 1e-7;
+  c.reps7Sens = 1;
   c.span6 = 0.02;
   c.reps6 = 1;
   return c;
@@ -63,6 +68,7 @@ const Row rows[] = {
     {"4", "sensitivities", rowSensitivities},
     {"5", "free-step memory", rowFreeStepMemory},
     {"6", "Octave's ode15s", rowPeer},
+    {"7", "library build: ours against Debian's", rowLibraryBuild},
     {"8", "distance from the limit", rowLimitDistance},
 };
 
@@ -96,6 +102,8 @@ Options parse(int argc, char** argv) {
       o.octave = next();
     else if (a == "--octave-modules")
       o.octaveModules = next();
+    else if (a == "--debian-modules")
+      o.debianModules = next();
     else if (a == "--out")
       o.out = next();
     else if (a == "--rows")

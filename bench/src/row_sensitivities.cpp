@@ -12,15 +12,6 @@ namespace bench {
 
 namespace {
 
-// The first line of an error text: the module's message without the
-// console lines around it.
-std::string firstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  const std::string prefix = "module call failed: ";
-  if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
-  return line;
-}
-
 void sensitivityCase(Bench& b, double reltol, double abstol) {
   const Config& c = b.c;
   const std::vector<double> times = grid(0, c.span4, c.dt4);
@@ -48,7 +39,7 @@ void sensitivityCase(Bench& b, double reltol, double abstol) {
         tSens.push_back(run.seconds);
         sensRows = run.sensitivities.size() / times.size();
       } catch (const std::exception& e) {
-        failed = firstLine(e.what());
+        failed = failureText(e);
       }
     }
     if (r < c.repsPlain4) tPlain.push_back(callModule(b.wren, plain).seconds);
@@ -88,7 +79,7 @@ void sensitivityCase(Bench& b, double reltol, double abstol) {
     const ModuleRun sensRun = callModule(b.wren, sens);
     same = sameBits(sensRun.states, sensStats.states) && sameBits(sensRun.sensitivities, sensStats.sensitivities);
   } catch (const std::exception& e) {
-    failed = firstLine(e.what());
+    failed = failureText(e);
   }
   if (!same)
     b.fail("row 4 at " + tolText(reltol, abstol) + ": module and direct driver differ in the sensitivity run" +

@@ -13,6 +13,7 @@ void rowRhsCost(Bench& b);         // 3: one RHS evaluation against its mathemat
 void rowSensitivities(Bench& b);   // 4: sensitivity run against plain and finite-difference runs
 void rowFreeStepMemory(Bench& b);  // 5: free-step runs, peak memory
 void rowPeer(Bench& b);            // 6: Octave's ode15s
+void rowLibraryBuild(Bench& b);    // 7: modules on our library build against Debian's
 void rowLimitDistance(Bench& b);   // 8: a plain run against its RHS evaluations alone
 
 // The child process of row 5: one free-step call in a fresh process.
