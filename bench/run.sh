@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark in one command: builds what it needs (unless --no-build),
-# runs every row in one process on this machine, writes results.md and
-# chart.png into the output folder and prints the table.
+# runs every row in one process on this machine, writes results.md,
+# chart.png and peer.png into the output folder and prints the table.
 #
 #   bash bench/run.sh [--smoke] [--no-build] [--build-dir DIR] [--out DIR]
 #                     [--octave-modules DIR] [--debian-modules DIR]
@@ -56,7 +56,7 @@ octave=$(command -v octave-cli || true)
 mkdir -p "$out_dir"
 # Only what a run writes, so that a mistaken --out loses nothing else.
 rm -rf "$out_dir/work"
-rm -f "$out_dir"/{results.md,chart.png,chart_*.dat,*.log}
+rm -f "$out_dir"/{results.md,chart.png,chart_*.dat,peer.png,peer_accuracy.dat,*.log}
 status=0
 "$bench" "${smoke[@]}" "${rows[@]}" \
   --data "$root/tests/data" \
@@ -69,10 +69,21 @@ status=0
   --out "$out_dir" || status=$?
 
 if [[ -f $out_dir/results.md ]]; then
+  # Row 6's plot, wherever row 6 ran.
+  if [[ -f $out_dir/peer_accuracy.dat ]]; then
+    if ! command -v gnuplot >/dev/null; then
+      printf '\nPlot of row 6 not drawn: gnuplot is not installed.\n' >>"$out_dir/results.md"
+    elif gnuplot -e "dir='$out_dir'" "$root/bench/peer.gp" 2>>"$out_dir/gnuplot.log"; then
+      printf '\nPlot of row 6: %s\n' "$out_dir/peer.png" >>"$out_dir/results.md"
+    else
+      printf '\nPlot of row 6 not drawn: gnuplot failed (gnuplot.log).\n' >>"$out_dir/results.md"
+      status=1
+    fi
+  fi
   if ((${#rows[@]})); then
     printf '\nChart not drawn: only some rows were run.\n' >>"$out_dir/results.md"
   elif command -v gnuplot >/dev/null; then
-    if gnuplot -e "dir='$out_dir'" "$root/bench/chart.gp" 2>"$out_dir/gnuplot.log"; then
+    if gnuplot -e "dir='$out_dir'" "$root/bench/chart.gp" 2>>"$out_dir/gnuplot.log"; then
       printf '\nChart: %s\n' "$out_dir/chart.png" >>"$out_dir/results.md"
     else
       printf '\nChart not drawn: gnuplot failed (gnuplot.log).\n' >>"$out_dir/results.md"

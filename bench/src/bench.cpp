@@ -88,7 +88,8 @@ const FixedTimesRuns& Bench::fixedTimes(double reltol, double abstol) {
   runs.adapterSame = sameBits(lastAdapter.states, runs.counted.states);
   runs.librarySame = sameBits(lastLibrary.states, runs.counted.states);
   if (!runs.moduleSame || !runs.adapterSame || !runs.librarySame)
-    fail("rows 1/2 at " + tolText(reltol, abstol) + ": trajectories differ between module, adapter and library");
+    fail("rows 1/2 at " + tolText(reltol, abstol) +
+         ": trajectories differ between module, adapter and library");
   if (runs.counted.rhsCalls != runs.counted.rhsIntegrator + runs.counted.rhsJacobian)
     fail("row 1: counting wrapper and library counters disagree on RHS evaluations");
   return fixedTimes_.emplace(key, std::move(runs)).first->second;
@@ -102,8 +103,8 @@ const RhsCost& Bench::rhsCost() {
   if (counted.exitCode != 0) throw std::runtime_error("the counting build failed; see mathcount.log");
   const std::vector<MathCall> calls = readMathCalls(callsFile);
   RhsCost cost;
-  cost.counts = "exp " + valueOf(counted.output, "exp") + ", log " + valueOf(counted.output, "log") + ", pow " +
-                valueOf(counted.output, "pow") + ", sqrt " + valueOf(counted.output, "sqrt");
+  cost.counts = "exp " + valueOf(counted.output, "exp") + ", log " + valueOf(counted.output, "log") +
+                ", pow " + valueOf(counted.output, "pow") + ", sqrt " + valueOf(counted.output, "sqrt");
   cost.calls = calls.size();
   cost.timing = runRhsBench(fixture, calls, c.reps3, c.minTime3);
   rhsCost_ = cost;

@@ -54,16 +54,25 @@ struct Config {
   double span7Sens = 0.02, dt7Sens = 1e-3;
   double reltol7Sens = 1e-6, abstol7Sens = 1e-8;
   int reps7Sens = 3;
+  // Row 6: one beat from the fixture, each solver over a ladder of
+  // reltols, abstol = reltol × abstolFactor6 for every run. The speed ratio
+  // is taken at the errors that the peers reach with the reltols ratioAt6.
   double span6 = 2;
-  double reltol6 = 1e-6, abstol6 = 1e-8;
-  int reps6 = 3;
+  std::vector<double> moduleLadder6 = {1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
+  std::vector<double> ode15sLadder6 = {1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+  std::vector<double> lsodeLadder6 = {1e-4, 1e-6, 1e-8, 1e-10};
+  std::vector<double> ratioAt6 = {1e-8, 1e-10};
+  double referenceReltol6 = 1e-13, checkReltol6 = 1e-12;
+  double abstolFactor6 = 1e-2;
+  int reps6 = 5;       // at most, per run,
+  double budget6 = 1;  // while its runs so far took less than this, s
 };
 
 struct Options {
   bool smoke = false;
   std::string data, modules, mathcount, octaveScripts, octave, octaveModules, out;
   std::string debianModules;  // the modules linked against Debian's library; empty: none
-  std::string rows;  // comma-separated row numbers; empty: all
+  std::string rows;           // comma-separated row numbers; empty: all
 };
 
 // One line of the results table.
@@ -82,8 +91,8 @@ struct FixedTimesRuns {
 // One right-hand-side evaluation against the math calls it makes (row 3).
 struct RhsCost {
   RhsBenchResult timing;
-  std::string counts;   // "exp N, log N, pow N, sqrt N"
-  size_t calls = 0;     // math calls per evaluation
+  std::string counts;  // "exp N, log N, pow N, sqrt N"
+  size_t calls = 0;    // math calls per evaluation
 };
 
 struct Bench {

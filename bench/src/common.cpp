@@ -97,7 +97,12 @@ std::string fmtTime(double seconds) {
 }
 
 std::string num(double value) {
-  std::string s = fmt("%g", value);
+  // %g writes 1e-4 as 0.0001: the exponent form there too, as below it.
+  const double magnitude = std::fabs(value);
+  std::string s = fmt(magnitude >= 1e-4 && magnitude < 1e-3 ? "%.5e" : "%g", value);
+  for (size_t e = s.find('e'); e != std::string::npos && e > 0 && (s[e - 1] == '0' || s[e - 1] == '.');
+       e = s.find('e'))
+    s.erase(e - 1, 1);
   for (const char* from : {"e-0", "e+0"}) {
     const size_t at = s.find(from);
     if (at != std::string::npos) s.erase(at + 2, 1);

@@ -48,7 +48,8 @@ void writeMatrix(const std::string& path, const std::vector<double>& values, siz
 std::string fmt(const char* format, double value);
 // Seconds in s, ms, µs or ns, 3 digits; "n/a" for NaN.
 std::string fmtTime(double seconds);
-// %g without the exponent's leading zero: 1e-6, not 1e-06.
+// %g without the exponent's leading zero: 1e-6, not 1e-06 (and 1e-4, not
+// 0.0001).
 std::string num(double value);
 std::string tolText(double reltol, double abstol);
 

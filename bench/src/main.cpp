@@ -39,16 +39,17 @@ Config smokeConfig() {
   c.minTime3 = 0.01;
   // Three output times (the least a sensitivity run takes), early: the
   // sensitivity runs' first steps are their most expensive.
-  c.span4 = 2e-5;
-  c.dt4 = 1e-5;
+  c.span4 = c.span7Sens = 2e-7;
+  c.dt4 = c.dt7Sens = 1e-7;
   c.repsSens = c.repsPlain4 = c.repsFd = 1;
   c.freeSteps = {{0.01, 1e-8, 1e-10}, {0.1, 1e-8, 1e-10}};
   c.span7 = 0.05;
   c.reps7 = 1;
-  c.span7Sens = 2e-7;
-  c.dt7Sens = 1e-7;
   c.reps7Sens = 1;
-  c.span6 = 0.02;
+  // Past the upstroke at 0.2 s, so that the errors have something to show.
+  c.span6 = 0.22;
+  c.moduleLadder6 = {1e-4, 1e-6};
+  c.ode15sLadder6 = c.lsodeLadder6 = c.ratioAt6 = {1e-4};
   c.reps6 = 1;
   return c;
 }
@@ -67,7 +68,7 @@ const Row rows[] = {
     {"3", "one right-hand side against its mathematics", rowRhsCost},
     {"4", "sensitivities", rowSensitivities},
     {"5", "free-step memory", rowFreeStepMemory},
-    {"6", "Octave's ode15s", rowPeer},
+    {"6", "the peer at equal accuracy: Octave's ode15s and lsode", rowPeer},
     {"7", "library build: ours against Debian's", rowLibraryBuild},
     {"8", "distance from the limit", rowLimitDistance},
 };

@@ -73,7 +73,8 @@ void writeChartData(const std::string& out, const std::vector<MemoryPoint>& memo
 void rowFreeStepMemory(Bench& b) {
   const std::string self = "/proc/self/exe";
   char exe[4096] = {0};
-  if (readlink(self.c_str(), exe, sizeof exe - 1) <= 0) throw std::runtime_error("cannot find own executable");
+  if (readlink(self.c_str(), exe, sizeof exe - 1) <= 0)
+    throw std::runtime_error("cannot find own executable");
   std::vector<MemoryPoint> memory;
   for (const FreeStepCase& fc : b.c.freeSteps) {
     MemoryPoint point;
@@ -91,8 +92,8 @@ void rowFreeStepMemory(Bench& b) {
     if (b.octaveModuleRuns()) {
       const ChildResult oct =
           runChild({b.o.octave, "--norc", "--no-gui", "--quiet", "--no-window-system",
-                    b.o.octaveScripts + "/freestep_memory.m", b.o.octaveModules, b.o.data, fmt("%.17g", fc.tEnd),
-                    fmt("%.17g", fc.reltol), fmt("%.17g", fc.abstol)},
+                    b.o.octaveScripts + "/freestep_memory.m", b.o.octaveModules, b.o.data,
+                    fmt("%.17g", fc.tEnd), fmt("%.17g", fc.reltol), fmt("%.17g", fc.abstol)},
                    b.o.out + "/octave.log");
       if (oct.exitCode != 0 || valueOf(oct.output, "columns").empty())
         throw std::runtime_error("Octave free-step run failed; see octave.log");
@@ -151,7 +152,8 @@ int freeStepChild(int argc, char** argv) {
   callModule(module, warmUp);
 
   const double tEnd = std::stod(argv[4]);
-  std::vector<double> rowT = {0.0, tEnd}, tolerances = {std::stod(argv[5]), std::stod(argv[6]), 1e9}, u = {0.0};
+  std::vector<double> rowT = {0.0, tEnd}, tolerances = {std::stod(argv[5]), std::stod(argv[6]), 1e9},
+                      u = {0.0};
   auto row = [](const std::vector<double>& v) {
     mxArray* a = host::createArray(mxDOUBLE_CLASS, 1, v.size());
     std::memcpy(mxGetPr(a), v.data(), v.size() * sizeof(double));
@@ -168,8 +170,8 @@ int freeStepChild(int argc, char** argv) {
     std::fprintf(stderr, "free-step call failed: %s%s\n", outcome.console.c_str(), outcome.errorText.c_str());
     return 1;
   }
-  std::printf("columns %zu\nseconds %.9g\nbaseline_kib %ld\npeak_kib %ld\n", mxGetN(out[0]), seconds, baseline,
-              peak);
+  std::printf("columns %zu\nseconds %.9g\nbaseline_kib %ld\npeak_kib %ld\n", mxGetN(out[0]), seconds,
+              baseline, peak);
   for (mxArray* a : out) mxDestroyArray(a);
   for (mxArray* a : in) mxDestroyArray(a);
   return 0;

@@ -166,15 +166,17 @@ void rowLibraryBuild(Bench& b) {
       if (!ours.error.empty() || !debian.error.empty())
         b.fail("row 7: a plain run of " + p.name + " failed (" + ours.error + debian.error + ")");
     }
-    const Timed t = timeInterleaved(wren, argsFor(wren.fixture, longTimes, reltol, abstol), c.reps7, !c.smoke);
+    const Timed t =
+        timeInterleaved(wren, argsFor(wren.fixture, longTimes, reltol, abstol), c.reps7, !c.smoke);
     const bool timedSame = sameOutputs(t.lastOurs, t.lastDebian) && t.lastOurs.error.empty();
     if (!same.all || !timedSame)
       b.fail("row 7 at " + tolText(reltol, abstol) + ": outputs differ from the Debian-linked build");
     Line p = l;
-    p.inputs = "plain runs, fixture of each module; " + tolText(reltol, abstol) + "; timed: cellsim_wren, fixed times 0:" +
-               fmt("%g", c.dt * 1e3) + " ms:" + fmt("%g", c.span12) + " s (" + std::to_string(longTimes.size()) +
-               " points, as row 1); compared: all five, 0:" + fmt("%g", c.dt * 1e3) + " ms:" + fmt("%g", c.span7) +
-               " s, and the timed runs";
+    p.inputs = "plain runs, fixture of each module; " + tolText(reltol, abstol) +
+               "; timed: cellsim_wren, fixed times 0:" + fmt("%g", c.dt * 1e3) +
+               " ms:" + fmt("%g", c.span12) + " s (" + std::to_string(longTimes.size()) +
+               " points, as row 1); compared: all five, 0:" + fmt("%g", c.dt * 1e3) +
+               " ms:" + fmt("%g", c.span7) + " s, and the timed runs";
     p.reps = std::to_string(c.reps7) + " each, alternating";
     p.median = "ours " + fmtTime(median(t.ours)) + ", Debian's " + fmtTime(median(t.debian));
     const double ratio = pairedRatio(t.ours, t.debian);
@@ -201,18 +203,21 @@ void rowLibraryBuild(Bench& b) {
   if (!same.all) b.fail("row 7, sensitivity run: outputs differ from the Debian-linked build");
   Line s = l;
   s.inputs = "sensitivity runs (all parameters and initial values), fixture of each module; fixed times 0:" +
-             fmt("%g", c.dt7Sens * 1e3) + " ms:" + fmt("%g", c.span7Sens) + " s (" + std::to_string(sensTimes.size()) +
-             " points); " + tolText(c.reltol7Sens, c.abstol7Sens) + "; timed: cellsim_wren";
+             fmt("%g", c.dt7Sens * 1e3) + " ms:" + fmt("%g", c.span7Sens) + " s (" +
+             std::to_string(sensTimes.size()) + " points); " + tolText(c.reltol7Sens, c.abstol7Sens) +
+             "; timed: cellsim_wren";
   s.reps = std::to_string(c.reps7Sens) + " each, alternating";
   if (failed) {
-    auto said = [](const Outcome& o) { return o.error.empty() ? std::string("completed") : "failed: " + o.error; };
+    auto said = [](const Outcome& o) {
+      return o.error.empty() ? std::string("completed") : "failed: " + o.error;
+    };
     s.median = "cellsim_wren: ours " + said(t.lastOurs) + "; Debian's " + said(t.lastDebian);
     s.ratio = "failed";
   } else {
     s.median = "ours " + fmtTime(median(t.ours)) + ", Debian's " + fmtTime(median(t.debian));
     const double ratio = pairedRatio(t.ours, t.debian);
     s.ratio = fmt("%.3f", ratio);
-    b.chartRatios.push_back({"ours / Debian's, sensitivities", ratio});
+    b.chartRatios.push_back({"ours / Debian's, sens", ratio});
   }
   s.note = "states and sensitivities bit-identical to the Debian-linked build: " + same.text + "; " + where;
   b.lines.push_back(s);

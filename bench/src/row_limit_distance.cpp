@@ -22,8 +22,8 @@ void rowLimitDistance(Bench& b) {
     Line l;
     l.row = "8";
     l.measure = "distance from the limit: plain run / its RHS evaluations alone";
-    l.inputs = "the runs of row 1: wren fixture; fixed times 0:" + fmt("%g", b.c.dt * 1e3) + " ms:" +
-               fmt("%g", b.c.span12) + " s (" + std::to_string(times.size()) + " points); " +
+    l.inputs = "the runs of row 1: wren fixture; fixed times 0:" + fmt("%g", b.c.dt * 1e3) +
+               " ms:" + fmt("%g", b.c.span12) + " s (" + std::to_string(times.size()) + " points); " +
                tolText(reltol, abstol);
     l.reps = std::to_string(b.c.reps12) + " runs (row 1), " + std::to_string(cost.timing.rhs.repetitions) +
              " RHS timings (row 3)";
@@ -31,12 +31,13 @@ void rowLimitDistance(Bench& b) {
                fmt("%.0f", cost.timing.rhs.medianNs) + " ns = " + fmtTime(evaluations);
     l.ratio = fmt("%.2f", distance);
     if (reltol == 1e-6) l.ratio += distance <= 2.5 ? " (goal ≤ 2.5: met)" : " (goal ≤ 2.5: NOT met)";
-    l.note = "the rest, " + fmtTime(run - evaluations) + " (" + fmt("%.0f", 100 * (run - evaluations) / run) +
-             " % of the run), is the integrator's own work and the module's; evaluations counted by the "
-             "direct driver's wrapper (" +
-             std::to_string(r.counted.rhsJacobian) +
-             " of them for the DQ Jacobian), module output bit-identical to it: " + (r.moduleSame ? "yes" : "NO") +
-             "; one evaluation timed in a hot loop on the fixture state (row 3)";
+    l.note =
+        "the rest, " + fmtTime(run - evaluations) + " (" + fmt("%.0f", 100 * (run - evaluations) / run) +
+        " % of the run), is the integrator's own work and the module's; evaluations counted by the "
+        "direct driver's wrapper (" +
+        std::to_string(r.counted.rhsJacobian) +
+        " of them for the DQ Jacobian), module output bit-identical to it: " + (r.moduleSame ? "yes" : "NO") +
+        "; one evaluation timed in a hot loop on the fixture state (row 3)";
     b.lines.push_back(l);
     b.chartRatios.push_back({"run / RHS at " + num(reltol), distance});
   }

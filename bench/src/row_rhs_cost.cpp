@@ -11,10 +11,11 @@ void rowRhsCost(Bench& b) {
   Line l;
   l.row = "3";
   l.measure = "one RHS evaluation / its exp, log, pow, sqrt calls alone";
-  l.inputs = "wren::rhs on the fixture state (N_Vectors, linked from cellsim_model); math only: " + cost.counts +
-             " per evaluation (" + std::to_string(cost.calls) +
-             " calls), on the arguments the RHS passes "
-             "at the fixture state, in 16 rotating copies moved by up to 1.5e-6 relative";
+  l.inputs =
+      "wren::rhs on the fixture state (N_Vectors, linked from cellsim_model); math only: " + cost.counts +
+      " per evaluation (" + std::to_string(cost.calls) +
+      " calls), on the arguments the RHS passes "
+      "at the fixture state, in 16 rotating copies moved by up to 1.5e-6 relative";
   l.reps = std::to_string(r.rhs.repetitions) + " alternating pairs of Google Benchmark runs of ≥ " +
            fmt("%g", b.c.minTime3) + " s (" + std::to_string(r.rhs.iterations) + " / " +
            std::to_string(r.math.iterations) + " iterations)";

@@ -25,7 +25,8 @@ void sensitivityCase(Bench& b, double reltol, double abstol) {
               std::to_string(numStates) + " initial values) / plain run, / " + std::to_string(1 + numSens) +
               " plain runs";
   l.inputs = "wren fixture; fixed times 0:" + fmt("%g", c.dt4 * 1e3) + " ms:" + fmt("%g", c.span4) + " s (" +
-             std::to_string(times.size()) + " points, before the upstroke at 0.2 s); " + tolText(reltol, abstol);
+             std::to_string(times.size()) + " points, before the upstroke at 0.2 s); " +
+             tolText(reltol, abstol);
   l.reps = "sensitivity " + std::to_string(c.repsSens) + ", plain " + std::to_string(c.repsPlain4) +
            ", finite-difference batch " + std::to_string(c.repsFd);
 
@@ -77,12 +78,14 @@ void sensitivityCase(Bench& b, double reltol, double abstol) {
   try {
     sensStats = runDirect(wren::rhs, numStates, times, b.fixture.y0, b.fixture.p, counted);
     const ModuleRun sensRun = callModule(b.wren, sens);
-    same = sameBits(sensRun.states, sensStats.states) && sameBits(sensRun.sensitivities, sensStats.sensitivities);
+    same = sameBits(sensRun.states, sensStats.states) &&
+           sameBits(sensRun.sensitivities, sensStats.sensitivities);
   } catch (const std::exception& e) {
     failed = failureText(e);
   }
   if (!same)
-    b.fail("row 4 at " + tolText(reltol, abstol) + ": module and direct driver differ in the sensitivity run" +
+    b.fail("row 4 at " + tolText(reltol, abstol) +
+           ": module and direct driver differ in the sensitivity run" +
            (failed.empty() ? "" : " (the direct driver failed: " + failed + ")"));
   l.median = "sensitivity " + fmtTime(median(tSens)) + ", plain " + fmtTime(median(tPlain)) + ", " + fdText;
   const double toPlain = ratioOfMedians(tSens, tPlain), toFd = ratioOfMedians(tSens, tFd);
@@ -91,13 +94,15 @@ void sensitivityCase(Bench& b, double reltol, double abstol) {
       "finite differences: the base run and one run per sensitivity parameter moved by 1e-6 relative, "
       "same span and tolerances, all through the module. Counts (direct driver, identical settings; "
       "module outputs bit-identical to it: " +
-      std::string(same ? "yes" : "NO") + "): sensitivity run " + std::to_string(sensStats.steps) + " steps, " +
-      std::to_string(sensStats.rhsCalls) + " RHS evaluations (" + std::to_string(sensStats.rhsForSensitivities) +
+      std::string(same ? "yes" : "NO") + "): sensitivity run " + std::to_string(sensStats.steps) +
+      " steps, " + std::to_string(sensStats.rhsCalls) + " RHS evaluations (" +
+      std::to_string(sensStats.rhsForSensitivities) +
       " for the DQ sensitivity "
       "right-hand sides); plain run " +
-      std::to_string(plainStats.steps) + " steps, " + std::to_string(plainStats.rhsCalls) + " RHS evaluations";
+      std::to_string(plainStats.steps) + " steps, " + std::to_string(plainStats.rhsCalls) +
+      " RHS evaluations";
   b.lines.push_back(l);
-  b.chartRatios.push_back({"sens / (1+Ns) runs at " + num(reltol), toFd});
+  b.chartRatios.push_back({"sens / FD runs at " + num(reltol), toFd});
 }
 
 }  // namespace
