@@ -70,7 +70,7 @@ ModuleArguments argsFor(const Fixture& f, const std::vector<double>& times, doub
   return a;
 }
 
-// Per-model verdicts: "wren yes, lark NO, ..."; `all` is false on any NO.
+// Per-module verdicts: "cellsim_wren yes, cellsim_lark NO, ..."; `all` is false on any NO.
 struct Verdicts {
   std::string text;
   bool all = true;
@@ -87,19 +87,19 @@ struct Timed {
   Outcome lastOurs, lastDebian;
 };
 
-Timed timeInterleaved(const Pair& wren, const ModuleArguments& args, int reps, bool warmUp) {
+Timed timeInterleaved(const Pair& module, const ModuleArguments& args, int reps, bool warmUp) {
   Timed t;
   if (warmUp) {
-    tryCall(*wren.ours, args);
-    tryCall(*wren.debian, args);
+    tryCall(*module.ours, args);
+    tryCall(*module.debian, args);
   }
   for (int r = 0; r < reps; ++r) {
     for (int k = 0; k < 2; ++k) {
       if ((r + k) % 2 == 0) {
-        t.lastOurs = tryCall(*wren.ours, args);
+        t.lastOurs = tryCall(*module.ours, args);
         t.ours.push_back(t.lastOurs.run.seconds);
       } else {
-        t.lastDebian = tryCall(*wren.debian, args);
+        t.lastDebian = tryCall(*module.debian, args);
         t.debian.push_back(t.lastDebian.run.seconds);
       }
     }
@@ -150,7 +150,7 @@ void rowLibraryBuild(Bench& b) {
     b.lines.push_back(l);
     return;
   }
-  const Pair& wren = pairs.front();
+  const Pair& wrenPair = pairs.front();
   const std::string where = "ours: " + b.o.modules + ", Debian's: " + b.o.debianModules;
 
   // Plain runs: every module's fixture compared, cellsim_wren timed.
@@ -167,7 +167,7 @@ void rowLibraryBuild(Bench& b) {
         b.fail("row 7: a plain run of " + p.name + " failed (" + ours.error + debian.error + ")");
     }
     const Timed t =
-        timeInterleaved(wren, argsFor(wren.fixture, longTimes, reltol, abstol), c.reps7, !c.smoke);
+        timeInterleaved(wrenPair, argsFor(wrenPair.fixture, longTimes, reltol, abstol), c.reps7, !c.smoke);
     const bool timedSame = sameOutputs(t.lastOurs, t.lastDebian) && t.lastOurs.error.empty();
     if (!same.all || !timedSame)
       b.fail("row 7 at " + tolText(reltol, abstol) + ": outputs differ from the Debian-linked build");
@@ -196,9 +196,9 @@ void rowLibraryBuild(Bench& b) {
     const Outcome ours = tryCall(*p.ours, args), debian = tryCall(*p.debian, args);
     same.add(p.name, sameOutputs(ours, debian), ours.error == debian.error ? ours.error : "");
   }
-  ModuleArguments args = argsFor(wren.fixture, sensTimes, c.reltol7Sens, c.abstol7Sens);
+  ModuleArguments args = argsFor(wrenPair.fixture, sensTimes, c.reltol7Sens, c.abstol7Sens);
   args.sensitivities = true;
-  const Timed t = timeInterleaved(wren, args, c.reps7Sens, false);
+  const Timed t = timeInterleaved(wrenPair, args, c.reps7Sens, false);
   const bool failed = !t.lastOurs.error.empty() || !t.lastDebian.error.empty();
   if (!same.all) b.fail("row 7, sensitivity run: outputs differ from the Debian-linked build");
   Line s = l;

@@ -220,7 +220,8 @@ void rowPeer(Bench& b) {
 
   const std::vector<Point> ode15s = runsOf(oct.output, "ode15s"), lsode = runsOf(oct.output, "lsode");
   std::vector<Point> octave;
-  std::string moduleSide = "the stand-in host (" + b.octaveSkipped() + ")";
+  std::string moduleSide =
+      "Octave for the peers and the stand-in host for cellsim_wren (from Octave: " + b.octaveSkipped() + ")";
   if (b.octaveModuleRuns()) {
     octave = runsOf(oct.output, "module");
     moduleSide = "Octave, the same process as the peers";
@@ -304,7 +305,7 @@ void rowPeer(Bench& b) {
       const Point& p = (*ladder.second)[k];
       std::string note = p.failed.empty() ? "" : "failed: " + p.failed;
       if (ladder.second == &module) {
-        if (!octave.empty()) note = "stand-in host: " + fmtTime(host[k].seconds);
+        if (!octave.empty() && k < host.size()) note = "stand-in host: " + fmtTime(host[k].seconds);
         if (p.error < 10 * checkError)
           note += std::string(note.empty() ? "" : "; ") + "within 10 × of the reference check";
       }
