@@ -4,12 +4,15 @@
 % reference trajectory.
 %
 %   octave-cli peer_accuracy.m DATA_DIR WORK_DIR REPS BUDGET ABSTOL_FACTOR ...
-%              ODE15S_RELTOLS LSODE_RELTOLS [MODULE_DIR MODULE_RELTOLS]
+%              ODE15S_RELTOLS LSODE_RELTOLS REPEATED_RELTOLS REPEATS ...
+%              [MODULE_DIR MODULE_RELTOLS]
 %
 % RELTOLS: comma-separated; each run's abstol is reltol * ABSTOL_FACTOR. A
 % run is repeated up to REPS times while its runs so far took less than
-% BUDGET seconds; the module's ladder is timed twice, before and after the
-% peers, its repetitions pooled. Reads WORK_DIR/times.txt (one row of
+% BUDGET seconds, except that ode15s is run REPEATS times at the reltols in
+% REPEATED_RELTOLS (those where the speed ratio is taken); the module's
+% ladder is timed twice, before and after the peers, its repetitions
+% pooled. Reads WORK_DIR/times.txt (one row of
 % output times), WORK_DIR/reference.txt (one row per state, one column per
 % output time) and the transcription check WORK_DIR/check_states.txt /
 % check_derivs.txt.
@@ -26,10 +29,12 @@ budget = str2double (args{4});
 abstolFactor = str2double (args{5});
 ode15sTols = str2double (strsplit (args{6}, ','));
 lsodeTols = str2double (strsplit (args{7}, ','));
+repeatedTols = str2double (strsplit (args{8}, ','));
+repeats = str2double (args{9});
 moduleDir = '';
-if (numel (args) >= 9)
-  moduleDir = args{8};
-  moduleTols = str2double (strsplit (args{9}, ','));
+if (numel (args) >= 11)
+  moduleDir = args{10};
+  moduleTols = str2double (strsplit (args{11}, ','));
 end
 addpath (fileparts (mfilename ('fullpath')));
 
@@ -136,8 +141,13 @@ if (! isempty (moduleDir))
 end
 
 for reltol = ode15sTols
-  [seconds, err, failed] = time_run (@(rt, at) run_ode15s (f, times, y0, rt, at), reltol, ...
-                                     reltol * abstolFactor, reps, budget, ref, range, '');
+  if (any (reltol == repeatedTols))
+    [seconds, err, failed] = time_run (@(rt, at) run_ode15s (f, times, y0, rt, at), reltol, ...
+                                       reltol * abstolFactor, repeats, Inf, ref, range, '');
+  else
+    [seconds, err, failed] = time_run (@(rt, at) run_ode15s (f, times, y0, rt, at), reltol, ...
+                                       reltol * abstolFactor, reps, budget, ref, range, '');
+  end
   print_run ('ode15s', reltol, reltol * abstolFactor, seconds, err, failed);
 end
 for reltol = lsodeTols

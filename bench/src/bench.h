@@ -64,8 +64,9 @@ struct Config {
   std::vector<double> ratioAt6 = {1e-8, 1e-10};
   double referenceReltol6 = 1e-13, checkReltol6 = 1e-12;
   double abstolFactor6 = 1e-2;
-  int reps6 = 5;       // at most, per run,
-  double budget6 = 1;  // while its runs so far took less than this, s
+  int reps6 = 5;           // at most, per run,
+  double budget6 = 1;      // while its runs so far took less than this, s;
+  int ode15sRepeats6 = 3;  // but ode15s this often at the reltols ratioAt6
 };
 
 struct Options {

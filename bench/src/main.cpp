@@ -50,7 +50,7 @@ Config smokeConfig() {
   c.span6 = 0.22;
   c.moduleLadder6 = {1e-4, 1e-6};
   c.ode15sLadder6 = c.lsodeLadder6 = c.ratioAt6 = {1e-4};
-  c.reps6 = 1;
+  c.reps6 = c.ode15sRepeats6 = 1;
   return c;
 }
 

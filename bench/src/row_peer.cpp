@@ -206,7 +206,9 @@ void rowPeer(Bench& b) {
                                    fmt("%.17g", c.budget6),
                                    fmt("%.17g", factor),
                                    list(c.ode15sLadder6),
-                                   list(c.lsodeLadder6)};
+                                   list(c.lsodeLadder6),
+                                   list(c.ratioAt6),
+                                   std::to_string(c.ode15sRepeats6)};
   if (b.octaveModuleRuns()) {
     argv.push_back(b.o.octaveModules);
     argv.push_back(list(c.moduleLadder6));
