@@ -1,6 +1,6 @@
 # The benchmark's chart, from the data files cellsim_bench writes:
 #   gnuplot -e "dir='OUTPUT_DIR'" bench/chart.gp
-set terminal pngcairo size 1500,520 font ",10" noenhanced
+set terminal pngcairo size 1800,600 font ",10" noenhanced
 set output dir.'/chart.png'
 set multiplot layout 1,3
 
@@ -26,10 +26,10 @@ set ylabel "ratio"
 set logscale y
 set yrange [0.1:*]
 set xrange [-0.6:*]
-set xtics rotate by -30
+set xtics rotate by -40 font ",9"
 unset key
 plot dir.'/chart_ratios.dat' using 0:2:xtic(1) lc rgb "#7f3fbf", \
-     '' using 0:2:(sprintf("%.3g", $2)) with labels offset 0,0.8, \
+     '' using 0:2:(sprintf("%.3g", $2)) with labels offset 0,0.8 font ",8", \
      1 with lines dashtype 2 lc rgb "gray"
 unset logscale y
 set xtics norotate

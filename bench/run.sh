@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # The benchmark in one command: builds what it needs (unless --no-build),
-# runs every row in one process on this machine, writes results.md and
-# chart.png into the output folder and prints the table.
+# runs every row in one process on this machine, writes results.md,
+# chart.png and peer.png into the output folder and prints the table.
 #
 #   bash bench/run.sh [--smoke] [--no-build] [--build-dir DIR] [--out DIR]
-#                     [--octave-modules DIR] [--rows 1,2,...]
+#                     [--octave-modules DIR] [--debian-modules DIR]
+#                     [--rows 1,2,...]
 #
 # --smoke: tiny spans and one repetition, a few seconds in all (for CI; its
 #   figures mean nothing). Defaults: build dir build/release (as
-#   scripts/test.sh), output build/bench, Octave modules <build dir>/octave.
+#   scripts/test.sh), output build/bench, Octave modules <build dir>/octave,
+#   modules linked against Debian's library <build dir>/../bench-debian/modules
+#   where that folder exists (row 7 is skipped without them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$root/build/release
 out_dir=$root/build/bench
 octave_modules=
+debian_modules=
 smoke=()
 rows=()
 build=1
@@ -24,12 +28,16 @@ while (($#)); do
     --build-dir) build_dir=$2; shift ;;
     --out) out_dir=$2; shift ;;
     --octave-modules) octave_modules=$2; shift ;;
+    --debian-modules) debian_modules=$2; shift ;;
     --rows) rows=(--rows "$2"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 octave_modules=${octave_modules:-$build_dir/octave}
+if [[ -z $debian_modules && -d $build_dir/../bench-debian/modules ]]; then
+  debian_modules=$(cd "$build_dir/../bench-debian/modules" && pwd)
+fi
 
 if ((build)); then
   if [[ ! -f $build_dir/CMakeCache.txt ]]; then
@@ -48,7 +56,7 @@ octave=$(command -v octave-cli || true)
 mkdir -p "$out_dir"
 # Only what a run writes, so that a mistaken --out loses nothing else.
 rm -rf "$out_dir/work"
-rm -f "$out_dir"/{results.md,chart.png,chart_*.dat,*.log}
+rm -f "$out_dir"/{results.md,chart.png,chart_*.dat,peer.png,peer_accuracy.dat,*.log}
 status=0
 "$bench" "${smoke[@]}" "${rows[@]}" \
   --data "$root/tests/data" \
@@ -57,13 +65,25 @@ status=0
   --octave-scripts "$root/bench/octave" \
   --octave "$octave" \
   --octave-modules "$octave_modules" \
+  ${debian_modules:+--debian-modules "$debian_modules"} \
   --out "$out_dir" || status=$?
 
 if [[ -f $out_dir/results.md ]]; then
+  # Row 6's plot, wherever row 6 ran.
+  if [[ -f $out_dir/peer_accuracy.dat ]]; then
+    if ! command -v gnuplot >/dev/null; then
+      printf '\nPlot of row 6 not drawn: gnuplot is not installed.\n' >>"$out_dir/results.md"
+    elif gnuplot -e "dir='$out_dir'" "$root/bench/peer.gp" 2>>"$out_dir/gnuplot.log"; then
+      printf '\nPlot of row 6: %s\n' "$out_dir/peer.png" >>"$out_dir/results.md"
+    else
+      printf '\nPlot of row 6 not drawn: gnuplot failed (gnuplot.log).\n' >>"$out_dir/results.md"
+      status=1
+    fi
+  fi
   if ((${#rows[@]})); then
     printf '\nChart not drawn: only some rows were run.\n' >>"$out_dir/results.md"
   elif command -v gnuplot >/dev/null; then
-    if gnuplot -e "dir='$out_dir'" "$root/bench/chart.gp" 2>"$out_dir/gnuplot.log"; then
+    if gnuplot -e "dir='$out_dir'" "$root/bench/chart.gp" 2>>"$out_dir/gnuplot.log"; then
       printf '\nChart: %s\n' "$out_dir/chart.png" >>"$out_dir/results.md"
     else
       printf '\nChart not drawn: gnuplot failed (gnuplot.log).\n' >>"$out_dir/results.md"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -53,6 +55,63 @@ long peakResidentKiB() {
     status.ignore(4096, '\n');
   }
   return -1;
+}
+
+double ratioOfMedians(const std::vector<double>& a, const std::vector<double>& b) {
+  return median(a) / median(b);
+}
+
+double pairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return median(r);
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+void writeMatrix(const std::string& path, const std::vector<double>& values, size_t rows) {
+  std::ofstream out(path);
+  out.precision(17);
+  const size_t columns = values.size() / rows;
+  for (size_t i = 0; i < rows; ++i) {
+    for (size_t k = 0; k < columns; ++k) out << (k ? " " : "") << values[k * rows + i];
+    out << "\n";
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string fmt(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string fmtTime(double seconds) {
+  if (!(seconds == seconds)) return "n/a";
+  if (seconds >= 1) return fmt("%.3g s", seconds);
+  if (seconds >= 1e-3) return fmt("%.3g ms", seconds * 1e3);
+  if (seconds >= 1e-6) return fmt("%.3g µs", seconds * 1e6);
+  return fmt("%.3g ns", seconds * 1e9);
+}
+
+std::string num(double value) {
+  // %g writes 1e-4 as 0.0001: the exponent form there too, as below it.
+  const double magnitude = std::fabs(value);
+  std::string s = fmt(magnitude >= 1e-4 && magnitude < 1e-3 ? "%.5e" : "%g", value);
+  for (size_t e = s.find('e'); e != std::string::npos && e > 0 && (s[e - 1] == '0' || s[e - 1] == '.');
+       e = s.find('e'))
+    s.erase(e - 1, 1);
+  for (const char* from : {"e-0", "e+0"}) {
+    const size_t at = s.find(from);
+    if (at != std::string::npos) s.erase(at + 2, 1);
+  }
+  return s;
+}
+
+std::string tolText(double reltol, double abstol) {
+  return "reltol " + num(reltol) + ", abstol " + num(abstol);
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 // Small pieces every benchmark row uses: the fixture, wall-clock timing,
-// medians, and the process's peak resident memory.
+// medians and ratios, the process's peak resident memory, and the number
+// formats of the results table.
 #ifndef CELLSIM_BENCH_COMMON_H
 #define CELLSIM_BENCH_COMMON_H
 
@@ -33,6 +34,24 @@ double timeIt(F&& f) {
 
 // VmHWM of this process in KiB (peak resident set), -1 when unreadable.
 long peakResidentKiB();
+
+double ratioOfMedians(const std::vector<double>& a, const std::vector<double>& b);
+// Median of the ratios of runs taken back to back, repetition by repetition:
+// drifts of a shared machine between repetitions cancel.
+double pairedRatio(const std::vector<double>& a, const std::vector<double>& b);
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b);
+
+// values holds `rows` rows column by column; writes one line per row.
+void writeMatrix(const std::string& path, const std::vector<double>& values, size_t rows);
+
+std::string fmt(const char* format, double value);
+// Seconds in s, ms, µs or ns, 3 digits; "n/a" for NaN.
+std::string fmtTime(double seconds);
+// %g without the exponent's leading zero: 1e-6, not 1e-06 (and 1e-4, not
+// 0.0001).
+std::string num(double value);
+std::string tolText(double reltol, double abstol);
 
 }  // namespace bench
 

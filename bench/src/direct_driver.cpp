@@ -4,6 +4,7 @@
 #include "gateway/gateway.h"
 #include "gateway/user_data.h"
 #include "integrator/integrator.h"
+#include "sensitivity_scales.h"
 
 #include <cvodes/cvodes_ls.h>
 #include <nvector/nvector_serial.h>
@@ -65,10 +66,10 @@ struct Library {
     check(::CVodeSetLinearSolver(mem, solver, matrix), "CVodeSetLinearSolver");
   }
   int step(double tout, N_Vector y, double* tret) { return ::CVode(mem, tout, y, tret, CV_NORMAL); }
-  void sensInit(int ns, N_Vector* yS, double reltol, double* abstolS, double* p, int* plist) {
+  void sensInit(int ns, N_Vector* yS, double reltol, double* abstolS, double* p, double* pbar, int* plist) {
     check(::CVodeSensInit(mem, ns, CV_SIMULTANEOUS, nullptr, yS), "CVodeSensInit");
     check(::CVodeSensSStolerances(mem, reltol, abstolS), "CVodeSensSStolerances");
-    check(::CVodeSetSensParams(mem, p, nullptr, plist), "CVodeSetSensParams");
+    check(::CVodeSetSensParams(mem, p, pbar, plist), "CVodeSetSensParams");
   }
   int getSens(double* t, N_Vector* yS) { return ::CVodeGetSens(mem, t, yS); }
   void release(N_Vector* y) {
@@ -104,10 +105,10 @@ struct Adapter {
     check(integrator::CVDense(mem, numStates), "CVDense");
   }
   int step(double tout, N_Vector y, double* tret) { return integrator::CVode(mem, tout, y, tret, CV_NORMAL); }
-  void sensInit(int ns, N_Vector* yS, double reltol, double* abstolS, double* p, int* plist) {
+  void sensInit(int ns, N_Vector* yS, double reltol, double* abstolS, double* p, double* pbar, int* plist) {
     check(integrator::CVodeSensInit(mem, ns, CV_SIMULTANEOUS, nullptr, yS), "CVodeSensInit");
     check(integrator::CVodeSensSStolerances(mem, reltol, abstolS), "CVodeSensSStolerances");
-    check(integrator::CVodeSetSensParams(mem, p, nullptr, plist), "CVodeSetSensParams");
+    check(integrator::CVodeSetSensParams(mem, p, pbar, plist), "CVodeSetSensParams");
   }
   int getSens(double* t, N_Vector* yS) { return integrator::CVodeGetSens(mem, t, yS); }
   void release(N_Vector* y) {
@@ -146,6 +147,7 @@ DirectRun run(CVRhsFn rhs, int numStates, const std::vector<double>& times, cons
     N_Vector* yS = nullptr;
     std::vector<double> abstolS(static_cast<size_t>(numSens), settings.abstol);
     std::vector<int> plist(static_cast<size_t>(numSens));
+    std::vector<double> pbar(static_cast<size_t>(numSens));
     if (settings.sensitivities) {
       block.assign(sensRows, 0.0);
       for (int j = 0; j < numStates; ++j)
@@ -155,7 +157,8 @@ DirectRun run(CVRhsFn rhs, int numStates, const std::vector<double>& times, cons
         N_VSetArrayPointer_Serial(block.data() + static_cast<size_t>(s) * numStates, yS[s]);
         plist[static_cast<size_t>(s)] = s;
       }
-      side.sensInit(numSens, yS, settings.reltol, abstolS.data(), extended.data(), plist.data());
+      sensitivityScales(extended.data(), numSens, pbar.data());
+      side.sensInit(numSens, yS, settings.reltol, abstolS.data(), extended.data(), pbar.data(), plist.data());
       std::memcpy(out.sensitivities.data(), block.data(), sensRows * sizeof(double));
     }
     std::memcpy(out.states.data(), storage.data(), numStates * sizeof(double));

@@ -20,6 +20,8 @@ LoadedModule::~LoadedModule() { dlclose(handle_); }
 
 namespace {
 
+const std::string failurePrefix = "module call failed: ";
+
 mxArray* row(const std::vector<double>& values) {
   mxArray* array = host::createArray(mxDOUBLE_CLASS, 1, values.size());
   if (!values.empty()) std::memcpy(mxGetPr(array), values.data(), values.size() * sizeof(double));
@@ -49,12 +51,19 @@ ModuleRun callModule(const LoadedModule& module, const ModuleArguments& a) {
   });
   for (mxArray* array : in) mxDestroyArray(array);
   run.console = outcome.console;
-  if (outcome.raised) throw std::runtime_error("module call failed: " + outcome.console + outcome.errorText);
+  if (outcome.raised) throw std::runtime_error(failurePrefix + outcome.console + outcome.errorText);
   run.times = valuesOf(out[0]);
   run.states = valuesOf(out[1]);
   run.sensitivities = valuesOf(out[2]);
   for (mxArray* array : out) mxDestroyArray(array);
   return run;
+}
+
+std::string failureText(const std::exception& e) {
+  std::string line = e.what();
+  line = line.substr(0, line.find('\n'));
+  if (line.rfind(failurePrefix, 0) == 0) line.erase(0, failurePrefix.size());
+  return line;
 }
 
 }  // namespace bench

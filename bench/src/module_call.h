@@ -5,6 +5,7 @@
 
 #include "host_testing.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct ModuleArguments {
 
 // Throws with the module's console text and error when the call raises.
 ModuleRun callModule(const LoadedModule& module, const ModuleArguments& args);
+
+// The first line of what callModule threw, without its prefix: the
+// module's own message for a table.
+std::string failureText(const std::exception& e);
 
 }  // namespace bench
 
