@@ -11,7 +11,9 @@
 #   figures mean nothing). Defaults: build dir build/release (as
 #   scripts/test.sh), output build/bench, Octave modules <build dir>/octave,
 #   modules linked against Debian's library <build dir>/../bench-debian/modules
-#   where that folder exists (row 7 is skipped without them).
+#   where that folder exists (row 7 is skipped without them). A full run that
+#   builds also installs libsundials-dev where it is missing (as root) and
+#   builds the five modules against it there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$root/build/release
@@ -35,8 +37,17 @@ while (($#)); do
   shift
 done
 octave_modules=${octave_modules:-$build_dir/octave}
-if [[ -z $debian_modules && -d $build_dir/../bench-debian/modules ]]; then
-  debian_modules=$(cd "$build_dir/../bench-debian/modules" && pwd)
+debian_build=$build_dir/../bench-debian
+
+# Row 7 compares the modules with the same modules linked against Debian's
+# build of the library (libsundials-dev), which nothing else needs: a full
+# run installs it where it can.
+system_sundials_installed() {
+  dpkg-query -W -f='${Status}' libsundials-dev 2>/dev/null | grep -q "install ok installed"
+}
+if ((build)) && ((${#smoke[@]} == 0)) && ! system_sundials_installed && [[ $(id -u) -eq 0 ]]; then
+  echo "Installing libsundials-dev for the comparison with Debian's library build (row 7)"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libsundials-dev >/dev/null
 fi
 
 if ((build)); then
@@ -45,6 +56,15 @@ if ((build)); then
   fi
   # Everything, so that the Octave modules are fresh too where they are built.
   cmake --build "$build_dir" -j "$(nproc)" >/dev/null
+  if [[ -z $debian_modules ]] && system_sundials_installed; then
+    cmake -S "$root" -B "$debian_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLSIM_SYSTEM_SUNDIALS=ON \
+      -DCELLSIM_TESTS=OFF -DCELLSIM_BENCH=OFF -DCELLSIM_OCTAVE=OFF >/dev/null
+    cmake --build "$debian_build" -j "$(nproc)" \
+      --target cellsim_wren cellsim_lark cellsim_finch cellsim_heron cellsim_robin >/dev/null
+  fi
+fi
+if [[ -z $debian_modules && -d $debian_build/modules ]]; then
+  debian_modules=$(cd "$debian_build/modules" && pwd)
 fi
 bench=$build_dir/bench/cellsim_bench
 if [[ ! -x $bench ]]; then

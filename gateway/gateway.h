@@ -15,6 +15,7 @@
 #include "gateway/errors.h"
 #include "gateway/messages.h"
 #include "gateway/output_arrays.h"
+#include "gateway/sensitivity_scales.h"
 #include "gateway/user_data.h"
 #include "gateway/wall_clock.h"
 #include "integrator/integrator.h"
@@ -22,7 +23,6 @@
 #include <mex.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -159,15 +159,8 @@ class Call {
     }
     res_.plist = allocate<int>(numSens);
     for (int s = 0; s < numSens; ++s) res_.plist[s] = s;
-    // The magnitude of each parameter scales the integrator's difference
-    // quotients: unscaled, a parameter of 1e-10 would be moved by
-    // sqrt(reltol) in absolute terms, and the corrector then fails. The
-    // library copies the scales, and rejects zero ones.
     res_.pbar = allocate<double>(numSens);
-    for (int s = 0; s < numSens; ++s) {
-      const double magnitude = std::fabs(res_.extendedParams[s]);
-      res_.pbar[s] = magnitude > 0.0 && std::isfinite(magnitude) ? magnitude : 1.0;
-    }
+    sensitivityScales(res_.extendedParams, numSens, res_.pbar);
 
     integrator::CVodeSensInit(res_.cvode_mem, numSens, CV_SIMULTANEOUS, nullptr, res_.yS);
     integrator::CVodeSensSStolerances(res_.cvode_mem, reltol(), res_.abstolS);

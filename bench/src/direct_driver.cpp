@@ -4,7 +4,7 @@
 #include "gateway/gateway.h"
 #include "gateway/user_data.h"
 #include "integrator/integrator.h"
-#include "sensitivity_scales.h"
+#include "gateway/sensitivity_scales.h"
 
 #include <cvodes/cvodes_ls.h>
 #include <nvector/nvector_serial.h>
@@ -157,7 +157,7 @@ DirectRun run(CVRhsFn rhs, int numStates, const std::vector<double>& times, cons
         N_VSetArrayPointer_Serial(block.data() + static_cast<size_t>(s) * numStates, yS[s]);
         plist[static_cast<size_t>(s)] = s;
       }
-      sensitivityScales(extended.data(), numSens, pbar.data());
+      gateway::sensitivityScales(extended.data(), numSens, pbar.data());
       side.sensInit(numSens, yS, settings.reltol, abstolS.data(), extended.data(), pbar.data(), plist.data());
       std::memcpy(out.sensitivities.data(), block.data(), sensRows * sizeof(double));
     }

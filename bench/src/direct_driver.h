@@ -22,7 +22,7 @@ struct DirectSettings {
   // Forward sensitivities to every parameter and initial value, set up as
   // the gateway sets them up (simultaneous corrector, internal difference
   // quotients on the parameters followed by the initial state, scaled by
-  // their magnitudes as sensitivity_scales.h defines, identity start for
+  // their magnitudes as gateway/sensitivity_scales.h defines, identity start for
   // the initial values, reltol and abstol for every one).
   bool sensitivities = false;
 };

@@ -47,7 +47,7 @@ status=0
 for name in "$@"; do
   start=$(date +%s)
   set +e
-  CELLSIM_TEST_DATA_DIR=$root/tests/data CELLSIM_REFERENCE_DIR=$reference \
+  CELLSIM_TEST_DATA_DIR=$root/tests/data CELLSIM_REFERENCE_DIR=$reference CELLSIM_UNDER_VALGRIND=1 \
     valgrind --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
       --num-callers=40 --keep-debuginfo=yes --fullpath-after= --log-file="$logs/$name.%p.log" \
       "$octave" --no-gui --norc --no-window-system --no-history \

@@ -63,8 +63,16 @@
 %! ## test; worst at reltol 1e-6 are the initial values of fast gates.
 %! cases = {[1e-6, 1e-8, 100], 0:0.001:0.05,     3e-2, 1e-1;
 %!          tight,             [0, 0.005, 0.01], 5e-4, 2e-3};
-%! for i = 1:numel (models)
-%!   [g, y0, p, d] = fixture (models{i});
+%! ## Under valgrind, which looks for leaks, not for accuracy, one model and
+%! ## every tenth column: the whole table would take it a quarter of an hour.
+%! checked = models;
+%! stride = 1;
+%! if (! isempty (getenv ("CELLSIM_UNDER_VALGRIND")))
+%!   checked = models(end);
+%!   stride = 10;
+%! endif
+%! for i = 1:numel (checked)
+%!   [g, y0, p, d] = fixture (checked{i});
 %!   q = [p, y0];
 %!   for c = 1:rows (cases)
 %!     [tol, t, paramBound, initialBound] = cases{c, :};
@@ -81,12 +89,12 @@
 %!     [~, fine] = g (t, y0, p, 0, [1e-12, 1e-14, 100]);
 %!     range = max (abs (fine), [], 2);
 %!     s = reshape (s, d.states, d.sens, numel (t));
-%!     for j = 1:d.sens
+%!     for j = 1:stride:d.sens
 %!       D = central_differences (g, t, y0, p, j);
 %!       bound = paramBound * (j <= d.params) + initialBound * (j > d.params);
 %!       allowed = bound * max (abs (D), [], 2) + 1e-5 * range / abs (q(j));
 %!       err = max (abs (squeeze (s(:, j, :)) - D), [], 2);
-%!       assert (all (err <= allowed), "%s, reltol %g, column %d", models{i}, tol(1), j);
+%!       assert (all (err <= allowed), "%s, reltol %g, column %d", checked{i}, tol(1), j);
 %!     endfor
 %!   endfor
 %! endfor
@@ -108,11 +116,11 @@
 
 %!test
 %! ## A fixed-times run longer than maxtime: the warning, and all three
-%! ## outputs shortened to the same points. At reltol 1e-6 no single
-%! ## integrator call comes near the 1 s limit (at 1e-8 the first, over the
-%! ## first 0.5 ms, takes about 1 s).
+%! ## outputs shortened to the same points. No single integrator call may
+%! ## come near the 1 s limit, also on a loaded machine: at reltol 1e-6, with
+%! ## the start's fast transient spread over output times 10 us apart.
 %! [g, y0, p] = fixture ("wren");
-%! t = linspace (0, 1, 2001);
+%! t = unique ([0:1e-5:1e-3, linspace(0, 1, 2001)]);
 %! [console, message, out] = capture_call (g, 3, t, y0, p, 0, [1e-6, 1e-8, 1], 1);
 %! [times, y, s] = out{:};
 %! assert (message, "");

@@ -2,14 +2,13 @@
 // given: the order of magnitude of each sensitivity parameter, so that each
 // is perturbed in proportion to itself rather than by an absolute amount
 // (a parameter of 1e-10 moved by sqrt(reltol) gives right-hand sides the
-// corrector cannot converge on). Self-contained, so that the gateway and
-// the benchmark's direct driver can share this one definition.
-#ifndef CELLSIM_BENCH_SENSITIVITY_SCALES_H
-#define CELLSIM_BENCH_SENSITIVITY_SCALES_H
+// corrector cannot converge on). The library copies them and refuses zeros.
+#ifndef CELLSIM_GATEWAY_SENSITIVITY_SCALES_H
+#define CELLSIM_GATEWAY_SENSITIVITY_SCALES_H
 
 #include <cmath>
 
-namespace bench {
+namespace gateway {
 
 // pbar[s] = |q[s]|, and 1 where q[s] is 0 or not finite.
 inline void sensitivityScales(const double* q, int count, double* pbar) {
@@ -19,6 +18,6 @@ inline void sensitivityScales(const double* q, int count, double* pbar) {
   }
 }
 
-}  // namespace bench
+}  // namespace gateway
 
 #endif
