@@ -6,9 +6,12 @@
 void grabVectorFromMatlab(MatlabVector* vector, const mxArray* array) {
   if (!mxIsDouble(array)) gateway::raise(gateway::text::notDoubles);
   refuseSparseOrComplex(array);
+  // The data first: Octave turns a range (0:0.001:1) into a matrix when its
+  // data is asked for, and loses the dimensions it made for the range's
+  // view if they were asked for before.
+  vector->data = mxGetPr(array);
   // Arrays this large are refused before any view is made of them.
   vector->length = static_cast<int32_t>(mxGetN(array)) * static_cast<int32_t>(mxGetM(array));
-  vector->data = mxGetPr(array);
 }
 
 void refuseSparseOrComplex(const mxArray* array) {

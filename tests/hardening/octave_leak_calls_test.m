@@ -72,6 +72,9 @@
 %!     3, {t3, y0, p, 0, tol, 1.5, zeros(1, 2 * rows_s), "ignored"}
 %!     2, {t3, y0, p, @sin, tol}
 %!     2, {t3, y0, p, {0}, tol}
+%!     ## ranges, which Octave turns into matrices when their data is read
+%!     2, {0:1e-4:3e-4, y0, p, 0, tol}
+%!     2, {0:1e-4:1e-4, y0, p, 0, tol}
 %!     ## wall-clock time-outs: the second boundary passes within the run
 %!     2, {linspace(0, 100, 10000), y0, p, 0, [1e-4, 1e-8, 0]}
 %!     2, {[0 100], y0, p, 0, [1e-4, 1e-8, 0]}

@@ -119,17 +119,28 @@
 %! ## outputs shortened to the same points. No single integrator call may
 %! ## come near the 1 s limit, also on a loaded machine: at reltol 1e-6, with
 %! ## the start's fast transient spread over output times 10 us apart.
+%! ## Under valgrind, some 50 times slower, the first steps of a sensitivity
+%! ## run alone take seconds: there the run is without sensitivities, and
+%! ## longer.
 %! [g, y0, p] = fixture ("wren");
-%! t = unique ([0:1e-5:1e-3, linspace(0, 1, 2001)]);
-%! [console, message, out] = capture_call (g, 3, t, y0, p, 0, [1e-6, 1e-8, 1], 1);
-%! [times, y, s] = out{:};
+%! sensitivities = isempty (getenv ("CELLSIM_UNDER_VALGRIND"));
+%! if (sensitivities)
+%!   t = unique ([0:1e-5:1e-3, linspace(0, 1, 2001)]);
+%!   [console, message, out] = capture_call (g, 3, t, y0, p, 0, [1e-6, 1e-8, 1], 1);
+%! else
+%!   t = linspace (0, 100, 100001);
+%!   [console, message, out] = capture_call (g, 2, t, y0, p, 0, [1e-6, 1e-8, 1]);
+%! endif
 %! assert (message, "");
 %! assert (console, "WARNING: Simulation time exceeded! Aborting simulation");
+%! times = out{1};
 %! k = numel (times);
 %! assert (k > 1 && k < numel (t));
 %! assert (times, t(1:k));
-%! assert (size (y), [23, k]);
-%! assert (size (s), [1725, k]);
+%! assert (size (out{2}), [23, k]);
+%! if (sensitivities)
+%!   assert (size (out{3}), [1725, k]);
+%! endif
 
 %!test
 %! ## A free-step run longer than maxtime: the warning names the last point.

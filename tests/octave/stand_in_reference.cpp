@@ -28,12 +28,12 @@ struct Case {
 };
 
 // One case per kind of run. The free-step span holds an upstroke; the
-// sensitivity span is short, since tight tolerances make it slow.
+// sensitivity span is short, since the same calls also run under valgrind.
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       {"single_time", {0.5}, {1e-6, 1e-6, 100.0}, false},
       {"free_step", {0.0, 1.0}, {1e-6, 1e-6, 100.0}, false},
-      {"fixed_times_sensitivities", {0.0, 0.005, 0.01, 0.015, 0.02}, {1e-8, 1e-8, 100.0}, true},
+      {"fixed_times_sensitivities", {0.0, 0.005, 0.01, 0.015, 0.02}, {1e-6, 1e-8, 100.0}, true},
   };
   return all;
 }
