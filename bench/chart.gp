@@ -35,7 +35,7 @@ unset logscale y
 set xtics norotate
 set xrange [*:*]
 
-set title "Row 5: free-step runs, peak memory growth\n(dotted: what the blockSize reserve would touch)"
+set title "Row 5: free-step runs, peak memory growth\n(dotted: one whole blockSize block of the outputs)"
 set style data linespoints
 set logscale xy
 set xlabel "steps"
@@ -45,7 +45,7 @@ set key bottom right
 stats dir.'/chart_reserve.dat' using 1 nooutput
 reserve = STATS_max
 plot x * 24 * 8 / 1048576 title "24 x 8 B per step (the outputs)" with lines lw 6 lc rgb "#d0d0d0", \
-     reserve title "blockSize reserve" with lines dashtype 3 lc rgb "#c04000", \
+     reserve title "one blockSize block" with lines dashtype 3 lc rgb "#c04000", \
      dir.'/chart_memory.dat' using 1:2 title "stand-in host" pt 7 lc rgb "#7f3fbf", \
      '' using 1:3 title "Octave" pt 5 lc rgb "#20a080"
 unset multiplot

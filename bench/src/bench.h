@@ -23,8 +23,8 @@ namespace bench {
 constexpr int numStates = wren::numStates;
 constexpr int numParams = wren::numParams;
 constexpr int numSens = numParams + numStates;
-// What the free-step mode reserves at once: blockSize columns of time and
-// state.
+// One block of the free-step outputs: blockSize columns of time and state,
+// what a run would take if it reserved the block at once.
 constexpr double reservedBytes = static_cast<double>(gateway::ModelDefaults::blockSize) * (numStates + 1) * 8;
 
 struct FreeStepCase {

@@ -1,6 +1,7 @@
 // Row 5: peak resident memory of free-step runs, one fresh process each
 // (this program's freestep-child, or octave-cli), so that memory is seen to
-// grow with the steps taken and not with the block the mode reserves.
+// grow with the steps taken and not with the block of columns that the mode
+// counts its outputs in.
 #include "child.h"
 #include "rows.h"
 
@@ -125,10 +126,10 @@ void rowFreeStepMemory(Bench& b) {
                                 static_cast<double>(big.steps)) +
                 " B";
   l.median += " of peak growth per step at " + std::to_string(big.steps) + " steps";
-  l.ratio = "growth / reserve: " +
+  l.ratio = "growth / block: " +
             fmt("%.1e", static_cast<double>(big.hostPeakKiB - big.hostBaseKiB) * 1024 / reservedBytes);
-  l.note = "reserve = blockSize × 24 rows × 8 B = " + fmt("%.1f", reservedBytes / 1e9) +
-           " GB of address space; " + std::to_string((numStates + 1) * 8) +
+  l.note = "block = blockSize × 24 rows × 8 B = " + fmt("%.1f", reservedBytes / 1e9) +
+           " GB, which a reserve of the whole block would take in address space; " + std::to_string((numStates + 1) * 8) +
            " B per stored column are the outputs themselves" +
            (b.octaveModuleRuns() ? "" : "; Octave: " + b.octaveSkipped());
   b.lines.push_back(l);
