@@ -27,13 +27,7 @@ Bench::Bench(const Options& options, const Config& config)
 void Bench::progress(const std::string& what) { std::cerr << "[bench] " << what << std::endl; }
 
 ModuleArguments Bench::moduleArgs(const std::vector<double>& times, double reltol, double abstol) const {
-  ModuleArguments a;
-  a.t = times;
-  a.y0 = fixture.y0;
-  a.p = fixture.p;
-  a.reltol = reltol;
-  a.abstol = abstol;
-  return a;
+  return fixtureArguments(fixture, times, reltol, abstol);
 }
 
 std::string Bench::octaveSkipped() const {

@@ -88,6 +88,11 @@ std::string fmt(const char* format, double value) {
   return buffer;
 }
 
+std::string gridText(double step, double last, size_t points) {
+  return "fixed times 0:" + fmt("%g", step * 1e3) + " ms:" + fmt("%g", last) + " s (" + std::to_string(points) +
+         " points";
+}
+
 std::string fmtTime(double seconds) {
   if (!(seconds == seconds)) return "n/a";
   if (seconds >= 1) return fmt("%.3g s", seconds);

@@ -48,6 +48,9 @@ void writeMatrix(const std::string& path, const std::vector<double>& values, siz
 std::string fmt(const char* format, double value);
 // Seconds in s, ms, µs or ns, 3 digits; "n/a" for NaN.
 std::string fmtTime(double seconds);
+// "fixed times 0:1 ms:10 s (10001 points", for a row's inputs; the caller
+// closes the parenthesis, after anything it adds.
+std::string gridText(double step, double last, size_t points);
 // %g without the exponent's leading zero: 1e-6, not 1e-06 (and 1e-4, not
 // 0.0001).
 std::string num(double value);

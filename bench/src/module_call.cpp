@@ -36,6 +36,16 @@ std::vector<double> valuesOf(const mxArray* array) {
 
 }  // namespace
 
+ModuleArguments fixtureArguments(const Fixture& f, const std::vector<double>& times, double reltol, double abstol) {
+  ModuleArguments a;
+  a.t = times;
+  a.y0 = f.y0;
+  a.p = f.p;
+  a.reltol = reltol;
+  a.abstol = abstol;
+  return a;
+}
+
 ModuleRun callModule(const LoadedModule& module, const ModuleArguments& a) {
   std::vector<mxArray*> in = {row(a.t), row(a.y0), row(a.p), row({0.0}),
                               row({a.reltol, a.abstol, a.maxtime})};

@@ -3,6 +3,7 @@
 #ifndef CELLSIM_BENCH_MODULE_CALL_H
 #define CELLSIM_BENCH_MODULE_CALL_H
 
+#include "common.h"
 #include "host_testing.h"
 
 #include <exception>
@@ -44,6 +45,9 @@ struct ModuleArguments {
 
 // Throws with the module's console text and error when the call raises.
 ModuleRun callModule(const LoadedModule& module, const ModuleArguments& args);
+
+// A fixed-times or free-step call from a model's fixture.
+ModuleArguments fixtureArguments(const Fixture& f, const std::vector<double>& times, double reltol, double abstol);
 
 // The first line of what callModule threw, without its prefix: the
 // module's own message for a table.

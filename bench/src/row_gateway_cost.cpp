@@ -8,9 +8,7 @@ namespace bench {
 
 void rowGatewayCost(Bench& b) {
   const std::vector<double> times = grid(0, b.c.span12, b.c.dt);
-  const std::string inputs = "wren fixture; fixed times 0:" + fmt("%g", b.c.dt * 1e3) +
-                             " ms:" + fmt("%g", b.c.span12) + " s (" + std::to_string(times.size()) +
-                             " points); ";
+  const std::string inputs = "wren fixture; " + gridText(b.c.dt, b.c.span12, times.size()) + "); ";
   for (const auto& tol : b.c.tolerances12) {
     const double reltol = tol.first, abstol = tol.second;
     const FixedTimesRuns& r = b.fixedTimes(reltol, abstol);

@@ -60,16 +60,6 @@ bool sameOutputs(const Outcome& a, const Outcome& b) {
          sameBits(a.run.sensitivities, b.run.sensitivities);
 }
 
-ModuleArguments argsFor(const Fixture& f, const std::vector<double>& times, double reltol, double abstol) {
-  ModuleArguments a;
-  a.t = times;
-  a.y0 = f.y0;
-  a.p = f.p;
-  a.reltol = reltol;
-  a.abstol = abstol;
-  return a;
-}
-
 // Per-module verdicts: "cellsim_wren yes, cellsim_lark NO, ..."; `all` is false on any NO.
 struct Verdicts {
   std::string text;
@@ -160,22 +150,21 @@ void rowLibraryBuild(Bench& b) {
     const double reltol = tol.first, abstol = tol.second;
     Verdicts same;
     for (const Pair& p : pairs) {
-      const ModuleArguments args = argsFor(p.fixture, shortTimes, reltol, abstol);
+      const ModuleArguments args = fixtureArguments(p.fixture, shortTimes, reltol, abstol);
       const Outcome ours = tryCall(*p.ours, args), debian = tryCall(*p.debian, args);
       same.add(p.name, sameOutputs(ours, debian), ours.error == debian.error ? ours.error : "");
       if (!ours.error.empty() || !debian.error.empty())
         b.fail("row 7: a plain run of " + p.name + " failed (" + ours.error + debian.error + ")");
     }
     const Timed t =
-        timeInterleaved(wrenPair, argsFor(wrenPair.fixture, longTimes, reltol, abstol), c.reps7, !c.smoke);
+        timeInterleaved(wrenPair, fixtureArguments(wrenPair.fixture, longTimes, reltol, abstol), c.reps7, !c.smoke);
     const bool timedSame = sameOutputs(t.lastOurs, t.lastDebian) && t.lastOurs.error.empty();
     if (!same.all || !timedSame)
       b.fail("row 7 at " + tolText(reltol, abstol) + ": outputs differ from the Debian-linked build");
     Line p = l;
     p.inputs = "plain runs, fixture of each module; " + tolText(reltol, abstol) +
-               "; timed: cellsim_wren, fixed times 0:" + fmt("%g", c.dt * 1e3) +
-               " ms:" + fmt("%g", c.span12) + " s (" + std::to_string(longTimes.size()) +
-               " points, as row 1); compared: all five, 0:" + fmt("%g", c.dt * 1e3) +
+               "; timed: cellsim_wren, " + gridText(c.dt, c.span12, longTimes.size()) +
+               ", as row 1); compared: all five, 0:" + fmt("%g", c.dt * 1e3) +
                " ms:" + fmt("%g", c.span7) + " s, and the timed runs";
     p.reps = std::to_string(c.reps7) + " each, alternating";
     p.median = "ours " + fmtTime(median(t.ours)) + ", Debian's " + fmtTime(median(t.debian));
@@ -191,20 +180,19 @@ void rowLibraryBuild(Bench& b) {
   const std::vector<double> sensTimes = grid(0, c.span7Sens, c.dt7Sens);
   Verdicts same;
   for (const Pair& p : pairs) {
-    ModuleArguments args = argsFor(p.fixture, sensTimes, c.reltol7Sens, c.abstol7Sens);
+    ModuleArguments args = fixtureArguments(p.fixture, sensTimes, c.reltol7Sens, c.abstol7Sens);
     args.sensitivities = true;
     const Outcome ours = tryCall(*p.ours, args), debian = tryCall(*p.debian, args);
     same.add(p.name, sameOutputs(ours, debian), ours.error == debian.error ? ours.error : "");
   }
-  ModuleArguments args = argsFor(wrenPair.fixture, sensTimes, c.reltol7Sens, c.abstol7Sens);
+  ModuleArguments args = fixtureArguments(wrenPair.fixture, sensTimes, c.reltol7Sens, c.abstol7Sens);
   args.sensitivities = true;
   const Timed t = timeInterleaved(wrenPair, args, c.reps7Sens, false);
   const bool failed = !t.lastOurs.error.empty() || !t.lastDebian.error.empty();
   if (!same.all) b.fail("row 7, sensitivity run: outputs differ from the Debian-linked build");
   Line s = l;
-  s.inputs = "sensitivity runs (all parameters and initial values), fixture of each module; fixed times 0:" +
-             fmt("%g", c.dt7Sens * 1e3) + " ms:" + fmt("%g", c.span7Sens) + " s (" +
-             std::to_string(sensTimes.size()) + " points); " + tolText(c.reltol7Sens, c.abstol7Sens) +
+  s.inputs = "sensitivity runs (all parameters and initial values), fixture of each module; " +
+             gridText(c.dt7Sens, c.span7Sens, sensTimes.size()) + "); " + tolText(c.reltol7Sens, c.abstol7Sens) +
              "; timed: cellsim_wren";
   s.reps = std::to_string(c.reps7Sens) + " each, alternating";
   if (failed) {

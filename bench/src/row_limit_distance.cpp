@@ -83,8 +83,7 @@ void rowLimitDistance(Bench& b) {
     Line l;
     l.row = "8";
     l.measure = "distance from the limit: plain run / its RHS evaluations alone";
-    l.inputs = "the run of row 1: wren fixture; fixed times 0:" + fmt("%g", b.c.dt * 1e3) +
-               " ms:" + fmt("%g", b.c.span12) + " s (" + std::to_string(times.size()) + " points); " +
+    l.inputs = "the run of row 1: wren fixture; " + gridText(b.c.dt, b.c.span12, times.size()) + "); " +
                tolText(reltol, abstol) + "; and as many RHS evaluations as it makes, on the fixture state";
     l.reps = std::to_string(b.c.reps12) + " each, alternating";
     l.median = "run " + fmtTime(median(tRun)) + "; its " + std::to_string(counted.rhsCalls) +

@@ -148,9 +148,8 @@ std::string errorText(double e) { return e == e ? fmt("%.2e", e) : "n/a"; }
 void rowPeer(Bench& b) {
   const Config& c = b.c;
   const std::vector<double> times = grid(0, c.span6, c.dt);
-  const std::string span = "wren fixture; fixed times 0:" + fmt("%g", c.dt * 1e3) +
-                           " ms:" + fmt("%g", c.span6) + " s (" + std::to_string(times.size()) + " points" +
-                           (c.span6 >= 1 ? ", one beat" : "") + ")";
+  const std::string span =
+      "wren fixture; " + gridText(c.dt, c.span6, times.size()) + (c.span6 >= 1 ? ", one beat" : "") + ")";
   if (b.o.octave.empty()) {
     Line l;
     l.row = "6";

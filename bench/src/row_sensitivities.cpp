@@ -24,8 +24,7 @@ void sensitivityCase(Bench& b, double reltol, double abstol) {
   l.measure = "sensitivity run (all " + std::to_string(numParams) + " parameters and " +
               std::to_string(numStates) + " initial values) / plain run, / " + std::to_string(1 + numSens) +
               " plain runs";
-  l.inputs = "wren fixture; fixed times 0:" + fmt("%g", c.dt4 * 1e3) + " ms:" + fmt("%g", c.span4) + " s (" +
-             std::to_string(times.size()) + " points, before the upstroke at 0.2 s); " +
+  l.inputs = "wren fixture; " + gridText(c.dt4, c.span4, times.size()) + ", before the upstroke at 0.2 s); " +
              tolText(reltol, abstol);
   l.reps = "sensitivity " + std::to_string(c.repsSens) + ", plain " + std::to_string(c.repsPlain4) +
            ", finite-difference batch " + std::to_string(c.repsFd);
