@@ -20,6 +20,7 @@
 include(ExternalProject)
 
 set(cellsim_sundials_version 6.4.1)
+# Also read by scripts/install-deps.sh, which fetches this archive.
 set(cellsim_sundials_debian_archive sundials_6.4.1+dfsg1.orig.tar.xz)
 set(cellsim_sundials_debian_sha256 c61157f1d4be06c704bea40cb131eb63ba2dada161989071604d0a0959cdf04a)
 set(cellsim_sundials_c_flags "-O3 -g -ffp-contract=off -fno-fast-math")

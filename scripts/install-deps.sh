@@ -7,10 +7,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake g++ make libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf libbenchmark-dev valgrind)
 
 # The source archive of the release the modules are built against, as Debian
-# ships it, and its SHA-256 (the same as in cmake/Sundials.cmake).
+# ships it, and its SHA-256: pinned once, in cmake/Sundials.cmake.
 sundials_source_package=sundials
-sundials_archive=sundials_6.4.1+dfsg1.orig.tar.xz
-sundials_sha256=c61157f1d4be06c704bea40cb131eb63ba2dada161989071604d0a0959cdf04a
+pinned() { sed -n "s/^set($1 \(.*\))\$/\1/p" "$root/cmake/Sundials.cmake"; }
+sundials_archive=$(pinned cellsim_sundials_debian_archive)
+sundials_sha256=$(pinned cellsim_sundials_debian_sha256)
+if [[ -z $sundials_archive || -z $sundials_sha256 ]]; then
+  echo "cmake/Sundials.cmake names no SUNDIALS archive and SHA-256" >&2
+  exit 1
+fi
 sources_dir=$root/build/sources
 
 missing=()
