@@ -18,14 +18,26 @@ namespace bench {
 
 namespace {
 
+// What one free-step child process reports of its run.
+struct FreeStepReading {
+  long steps = -1;  // -1: not run
+  double seconds = 0;
+  long baseKiB = 0, peakKiB = 0;
+  long growthKiB() const { return peakKiB - baseKiB; }
+};
+
+FreeStepReading readFreeStep(const std::string& output) {
+  FreeStepReading r;
+  r.steps = std::stol(valueOf(output, "columns")) - 1;
+  r.seconds = std::stod(valueOf(output, "seconds"));
+  r.baseKiB = std::stol(valueOf(output, "baseline_kib"));
+  r.peakKiB = std::stol(valueOf(output, "peak_kib"));
+  return r;
+}
+
 struct MemoryPoint {
   double tEnd = 0;
-  long steps = 0;
-  double hostSeconds = 0;
-  long hostBaseKiB = 0, hostPeakKiB = 0;
-  long octaveSteps = -1;
-  double octaveSeconds = 0;
-  long octaveBaseKiB = 0, octavePeakKiB = 0;
+  FreeStepReading host, octave;
 };
 
 std::string memoryTable(const std::vector<MemoryPoint>& memory) {
@@ -35,15 +47,15 @@ std::string memoryTable(const std::vector<MemoryPoint>& memory) {
         "Octave: peak RSS | Octave: growth | Octave: B/step |\n";
   md << "|---|---|---|---|---|---|---|---|---|---|\n";
   for (const MemoryPoint& m : memory) {
-    const long hostGrowth = m.hostPeakKiB - m.hostBaseKiB;
-    md << "| " << fmt("%g", m.tEnd) << " s | " << m.steps << " | " << fmtTime(m.hostSeconds) << " | "
-       << fmt("%.1f", m.hostPeakKiB / 1024.0) << " MiB | " << fmt("%.1f", hostGrowth / 1024.0) << " MiB | "
-       << fmt("%.0f", hostGrowth * 1024.0 / static_cast<double>(m.steps)) << " | ";
-    if (m.octaveSteps >= 0) {
-      const long growth = m.octavePeakKiB - m.octaveBaseKiB;
-      md << fmtTime(m.octaveSeconds) << " | " << fmt("%.1f", m.octavePeakKiB / 1024.0) << " MiB | "
+    const long hostGrowth = m.host.growthKiB();
+    md << "| " << fmt("%g", m.tEnd) << " s | " << m.host.steps << " | " << fmtTime(m.host.seconds) << " | "
+       << fmt("%.1f", m.host.peakKiB / 1024.0) << " MiB | " << fmt("%.1f", hostGrowth / 1024.0) << " MiB | "
+       << fmt("%.0f", hostGrowth * 1024.0 / static_cast<double>(m.host.steps)) << " | ";
+    if (m.octave.steps >= 0) {
+      const long growth = m.octave.growthKiB();
+      md << fmtTime(m.octave.seconds) << " | " << fmt("%.1f", m.octave.peakKiB / 1024.0) << " MiB | "
          << fmt("%.1f", growth / 1024.0) << " MiB | "
-         << fmt("%.0f", growth * 1024.0 / static_cast<double>(m.steps)) << " |\n";
+         << fmt("%.0f", growth * 1024.0 / static_cast<double>(m.host.steps)) << " |\n";
     } else {
       md << "skipped | | | |\n";
     }
@@ -61,9 +73,9 @@ void writeChartData(const std::string& out, const std::vector<MemoryPoint>& memo
   std::ofstream data(out + "/chart_memory.dat");
   data << "# steps  host_growth_MiB  octave_growth_MiB (NaN: not measured)\n";
   for (const MemoryPoint& m : memory) {
-    data << m.steps << " " << (m.hostPeakKiB - m.hostBaseKiB) / 1024.0 << " ";
-    if (m.octaveSteps >= 0)
-      data << (m.octavePeakKiB - m.octaveBaseKiB) / 1024.0 << "\n";
+    data << m.host.steps << " " << m.host.growthKiB() / 1024.0 << " ";
+    if (m.octave.steps >= 0)
+      data << m.octave.growthKiB() / 1024.0 << "\n";
     else
       data << "NaN\n";
   }
@@ -84,11 +96,8 @@ void rowFreeStepMemory(Bench& b) {
                                        fmt("%.17g", fc.reltol), fmt("%.17g", fc.abstol)},
                                       b.o.out + "/freestep.log");
     if (host.exitCode != 0) throw std::runtime_error("free-step child failed; see freestep.log");
-    point.steps = std::stol(valueOf(host.output, "columns")) - 1;
-    point.hostSeconds = std::stod(valueOf(host.output, "seconds"));
-    point.hostBaseKiB = std::stol(valueOf(host.output, "baseline_kib"));
-    point.hostPeakKiB = std::stol(valueOf(host.output, "peak_kib"));
-    if (static_cast<double>(point.hostPeakKiB - point.hostBaseKiB) * 1024 > 0.1 * reservedBytes)
+    point.host = readFreeStep(host.output);
+    if (static_cast<double>(point.host.growthKiB()) * 1024 > 0.1 * reservedBytes)
       b.fail("row 5: host memory grows with blockSize, not with the steps");
     if (b.octaveModuleRuns()) {
       const ChildResult oct =
@@ -98,13 +107,10 @@ void rowFreeStepMemory(Bench& b) {
                    b.o.out + "/octave.log");
       if (oct.exitCode != 0 || valueOf(oct.output, "columns").empty())
         throw std::runtime_error("Octave free-step run failed; see octave.log");
-      point.octaveSteps = std::stol(valueOf(oct.output, "columns")) - 1;
-      point.octaveSeconds = std::stod(valueOf(oct.output, "seconds"));
-      point.octaveBaseKiB = std::stol(valueOf(oct.output, "baseline_kib"));
-      point.octavePeakKiB = std::stol(valueOf(oct.output, "peak_kib"));
-      if (static_cast<double>(point.octavePeakKiB - point.octaveBaseKiB) * 1024 > 0.1 * reservedBytes)
+      point.octave = readFreeStep(oct.output);
+      if (static_cast<double>(point.octave.growthKiB()) * 1024 > 0.1 * reservedBytes)
         b.fail("row 5: Octave memory grows with blockSize, not with the steps");
-      if (point.octaveSteps != point.steps) b.fail("row 5: Octave and host took different steps");
+      if (point.octave.steps != point.host.steps) b.fail("row 5: Octave and host took different steps");
     }
     memory.push_back(point);
   }
@@ -118,16 +124,14 @@ void rowFreeStepMemory(Bench& b) {
   l.reps = "1 per size (one fresh process each)";
   const MemoryPoint& big = memory.back();
   const double perStep =
-      static_cast<double>(big.hostPeakKiB - big.hostBaseKiB) * 1024 / static_cast<double>(big.steps);
+      static_cast<double>(big.host.growthKiB()) * 1024 / static_cast<double>(big.host.steps);
   l.median = "host " + fmt("%.0f", perStep) + " B";
-  if (big.octaveSteps >= 0)
+  if (big.octave.steps >= 0)
     l.median += ", Octave " +
-                fmt("%.0f", static_cast<double>(big.octavePeakKiB - big.octaveBaseKiB) * 1024 /
-                                static_cast<double>(big.steps)) +
+                fmt("%.0f", static_cast<double>(big.octave.growthKiB()) * 1024 / static_cast<double>(big.host.steps)) +
                 " B";
-  l.median += " of peak growth per step at " + std::to_string(big.steps) + " steps";
-  l.ratio = "growth / block: " +
-            fmt("%.1e", static_cast<double>(big.hostPeakKiB - big.hostBaseKiB) * 1024 / reservedBytes);
+  l.median += " of peak growth per step at " + std::to_string(big.host.steps) + " steps";
+  l.ratio = "growth / block: " + fmt("%.1e", static_cast<double>(big.host.growthKiB()) * 1024 / reservedBytes);
   l.note = "block = blockSize × 24 rows × 8 B = " + fmt("%.1f", reservedBytes / 1e9) +
            " GB, which a reserve of the whole block would take in address space; " + std::to_string((numStates + 1) * 8) +
            " B per stored column are the outputs themselves" +
